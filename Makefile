@@ -1,0 +1,34 @@
+# Thin wrapper: every target installs what it needs first (scripts/setup is idempotent).
+PRESET ?= $(if $(CI),ci,dev)
+JOBS ?= $(shell nproc)
+
+.PHONY: setup build run test test-unit test-sanitize test-ui test-e2e format format-check clean
+
+setup:
+	bash scripts/setup
+
+build: setup
+	cmake --preset $(PRESET)
+	cmake --build --preset $(PRESET) -j $(JOBS)
+
+run: build
+	bash scripts/run-app
+
+test: build format-check test-unit test-sanitize
+
+test-unit:
+	ctest --preset $(PRESET) -j $(JOBS)
+
+test-sanitize: setup
+	cmake --preset sanitize
+	cmake --build --preset sanitize -j $(JOBS)
+	ctest --preset sanitize -j $(JOBS)
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+format-check:
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
+clean:
+	rm -rf build build-sanitize build-win

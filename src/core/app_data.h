@@ -1,0 +1,30 @@
+#pragma once
+// The application data folder with its two files, and the launch log's one writer.
+
+#include "core/context.h"
+
+#include <ctime>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace core {
+
+inline constexpr std::string_view app_identifier = "com.tovrin.zenthraloader";
+inline constexpr std::string_view log_file_name = "launch-log.txt";
+inline constexpr std::string_view state_file_name = "profiles.json";
+
+// A log larger than this is deleted before the next entry; one of exactly this size is kept.
+inline constexpr std::uintmax_t max_log_bytes = 524'288;
+
+// Both create the data folder when it is missing.
+std::expected<std::filesystem::path, std::string> resolve_log_file_path(const Context& context);
+std::expected<std::filesystem::path, std::string> resolve_state_file_path(const Context& context);
+
+// "[%Y-%m-%d %H:%M:%S] " + text + "\n"
+std::string format_log_line(const std::tm& local_time, std::string_view text);
+
+std::expected<void, std::string> append_log_line(const Context& context, std::string_view text);
+
+} // namespace core

@@ -1,0 +1,22 @@
+#include "core/data_file_commands.h"
+#include "core/dispatch.h"
+#include "core/launch_args.h"
+
+namespace core {
+
+std::span<const CommandSpec> command_table() {
+    static constexpr CommandSpec commands[] = {
+        {"log_message", Runs::main_thread, log_message_command},
+        {"get_log", Runs::main_thread, get_log_command},
+        {"clear_log", Runs::main_thread, clear_log_command},
+        {"path_exists", Runs::main_thread, path_exists_command},
+        {"export_profiles", Runs::main_thread, export_profiles_command},
+        {"import_profiles", Runs::main_thread, import_profiles_command},
+        {"save_state", Runs::main_thread, save_state_command},
+        {"load_state", Runs::main_thread, load_state_command},
+        {"get_launch_args", Runs::main_thread, get_launch_args_command},
+    };
+    return commands;
+}
+
+} // namespace core

@@ -1,0 +1,17 @@
+#pragma once
+// The page's commands on the launch log, the saved state and profile export files.
+
+#include "core/dispatch.h"
+
+namespace core {
+
+CommandResult log_message_command(const Context& context, const ArgReader& arguments);
+CommandResult get_log_command(const Context& context, const ArgReader& arguments);
+CommandResult clear_log_command(const Context& context, const ArgReader& arguments);
+CommandResult save_state_command(const Context& context, const ArgReader& arguments);
+CommandResult load_state_command(const Context& context, const ArgReader& arguments);
+CommandResult export_profiles_command(const Context& context, const ArgReader& arguments);
+CommandResult import_profiles_command(const Context& context, const ArgReader& arguments);
+CommandResult path_exists_command(const Context& context, const ArgReader& arguments);
+
+} // namespace core

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "system.h"
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+struct FileAttributes {
+    bool is_directory = false;
+    std::uintmax_t size = 0;
+};
+
+struct AppendError {
+    enum class Stage { open, write };
+    Stage stage;
+    OsCode code;
+};
+
+struct FileOps {
+    // Links are followed; a path whose attributes cannot be read counts as absent.
+    std::function<std::expected<FileAttributes, OsCode>(const std::filesystem::path&)> attributes;
+    // Creates the folder and every missing parent; an existing folder is no error.
+    std::function<std::expected<void, OsCode>(const std::filesystem::path&)> create_directories;
+    std::function<std::expected<void, OsCode>(const std::filesystem::path&)> remove_file;
+    std::function<std::expected<std::string, OsCode>(const std::filesystem::path&)> read_file;
+    // Writes the bytes to a temporary file beside the target, flushes it to disk and renames it
+    // over the target, so a crash never leaves a truncated file. On failure the target is
+    // untouched and no temporary file is left behind.
+    std::function<std::expected<void, OsCode>(const std::filesystem::path&, std::string_view)>
+        write_file_atomically;
+    // Opens for appending (created when missing, shared with other readers and writers).
+    std::function<std::expected<void, AppendError>(const std::filesystem::path&, std::string_view)>
+        append_to_file;
+};
+
+FileOps native_file_ops();
+
+} // namespace platform

@@ -1,0 +1,152 @@
+#include "platform/files.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::expected<FileAttributes, OsCode> attributes(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return std::unexpected(errno);
+    }
+    return FileAttributes{.is_directory = S_ISDIR(info.st_mode),
+                          .size = static_cast<std::uintmax_t>(info.st_size)};
+}
+
+std::expected<void, OsCode> create_directories(const fs::path& path) {
+    std::error_code error;
+    fs::create_directories(path, error);
+    if (error) {
+        return std::unexpected(error.value());
+    }
+    return {};
+}
+
+std::expected<void, OsCode> remove_file(const fs::path& path) {
+    if (::unlink(path.c_str()) != 0) {
+        return std::unexpected(errno);
+    }
+    return {};
+}
+
+bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+std::expected<std::string, OsCode> read_file(const fs::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::unexpected(errno);
+    }
+    std::string content;
+    char buffer[65536];
+    for (;;) {
+        ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            int code = errno;
+            ::close(fd);
+            return std::unexpected(code);
+        }
+        if (count == 0) {
+            break;
+        }
+        content.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(fd);
+    return content;
+}
+
+fs::path temporary_sibling(const fs::path& target) {
+    static std::atomic<unsigned> counter{0};
+    fs::path name = target.filename();
+    name += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    return target.parent_path() / name;
+}
+
+std::expected<void, OsCode> write_file_atomically(const fs::path& target, std::string_view bytes) {
+    fs::path temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = temporary_sibling(target);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) {
+            return std::unexpected(errno);
+        }
+    }
+    if (fd < 0) {
+        return std::unexpected(EEXIST);
+    }
+    if (!write_all(fd, bytes) || ::fsync(fd) != 0) {
+        int code = errno;
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return std::unexpected(code);
+    }
+    if (::close(fd) != 0) {
+        int code = errno;
+        ::unlink(temporary.c_str());
+        return std::unexpected(code);
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        int code = errno;
+        ::unlink(temporary.c_str());
+        return std::unexpected(code);
+    }
+    // Make the rename itself durable; a failure here cannot undo the completed write.
+    fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    if (int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return {};
+}
+
+std::expected<void, AppendError> append_to_file(const fs::path& path, std::string_view bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return std::unexpected(AppendError{AppendError::Stage::open, errno});
+    }
+    if (!write_all(fd, bytes)) {
+        int code = errno;
+        ::close(fd);
+        return std::unexpected(AppendError{AppendError::Stage::write, code});
+    }
+    ::close(fd);
+    return {};
+}
+
+} // namespace
+
+FileOps native_file_ops() {
+    return FileOps{
+        .attributes = attributes,
+        .create_directories = create_directories,
+        .remove_file = remove_file,
+        .read_file = read_file,
+        .write_file_atomically = write_file_atomically,
+        .append_to_file = append_to_file,
+    };
+}
+
+} // namespace platform

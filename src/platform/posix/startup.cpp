@@ -1,0 +1,7 @@
+#include "platform/startup.h"
+
+namespace platform {
+
+StartupOps native_startup_ops() { return StartupOps{}; }
+
+} // namespace platform

@@ -1,0 +1,59 @@
+#include "platform/system.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <pwd.h>
+#include <thread>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+std::string error_text(OsCode code) {
+    char buffer[256];
+    // The GNU strerror_r may return a static string instead of filling the buffer.
+    const char* message = strerror_r(code, buffer, sizeof buffer);
+    return std::string(message) + " (os error " + std::to_string(code) + ")";
+}
+
+std::tm local_time_now() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local;
+}
+
+std::expected<std::filesystem::path, std::string> home_dir() {
+    if (const char* home = std::getenv("HOME"); home && *home) {
+        return std::filesystem::path(home);
+    }
+    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir && *entry->pw_dir) {
+        return std::filesystem::path(entry->pw_dir);
+    }
+    return std::unexpected(std::string("unknown path"));
+}
+
+// The roaming folder's counterpart on a freedesktop system: $XDG_DATA_HOME, else ~/.local/share.
+std::expected<std::filesystem::path, std::string> roaming_data_dir() {
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data && data[0] == '/') {
+        return std::filesystem::path(data);
+    }
+    auto home = home_dir();
+    if (!home) {
+        return std::unexpected(home.error());
+    }
+    return *home / ".local" / "share";
+}
+
+} // namespace
+
+SystemOps native_system_ops() {
+    return SystemOps{
+        .error_text = error_text,
+        .local_time_now = local_time_now,
+        .sleep = [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); },
+        .roaming_data_dir = roaming_data_dir,
+    };
+}
+
+} // namespace platform

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <chrono>
+#include <ctime>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace platform {
+
+// A native error code: errno on POSIX, GetLastError() on Windows.
+using OsCode = int;
+
+struct SystemOps {
+    // The system's message for a code followed by " (os error {code})".
+    std::function<std::string(OsCode)> error_text;
+    // The current wall-clock time broken down in the machine's local time zone.
+    std::function<std::tm()> local_time_now;
+    std::function<void(std::chrono::milliseconds)> sleep;
+    // The user's roaming application-data folder, or the text of why it is unknown.
+    std::function<std::expected<std::filesystem::path, std::string>()> roaming_data_dir;
+};
+
+SystemOps native_system_ops();
+
+} // namespace platform

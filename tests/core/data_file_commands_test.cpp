@@ -1,0 +1,181 @@
+#include "core/app_data.h"
+#include "core/dispatch.h"
+
+#include "support/temp_dir.h"
+#include "support/test_context.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using core::Json;
+
+std::string read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+void write_bytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class DataFiles : public ::testing::Test {
+  protected:
+    testing_support::TempDir roaming;
+    core::Context context = testing_support::make_test_context(roaming.path);
+    fs::path data_dir = roaming.path / "com.tovrin.zenthraloader";
+
+    core::CommandResult call(const std::string& name, Json arguments = Json::object()) {
+        std::optional<core::CommandResult> answer;
+        bool known = core::invoke_handler(
+            context, {name, std::move(arguments)},
+            [&](core::CommandResult result) { answer = std::move(result); },
+            [](std::function<void()> task) { task(); });
+        EXPECT_TRUE(known) << name;
+        return answer.value_or(std::unexpected(std::string("no answer")));
+    }
+};
+
+TEST_F(DataFiles, ReadingCommandsWithoutTheirFileAnswerEmptyAndCreateTheFolder) {
+    EXPECT_EQ(call("get_log").value(), Json(""));
+    EXPECT_TRUE(fs::is_directory(data_dir));
+    fs::remove_all(data_dir);
+    EXPECT_EQ(call("load_state").value(), Json(""));
+    EXPECT_TRUE(fs::is_directory(data_dir));
+    EXPECT_EQ(call("clear_log").value(), Json(nullptr));
+}
+
+TEST_F(DataFiles, StateIsStoredByteForByte) {
+    std::string state = R"({"profiles":[],"theme":"rack","name":"Stück ☕"})";
+    ASSERT_EQ(call("save_state", {{"json", state}}).value(), Json(nullptr));
+    EXPECT_EQ(read_bytes(data_dir / "profiles.json"), state);
+    EXPECT_EQ(call("load_state").value(), Json(state));
+
+    ASSERT_EQ(call("save_state", {{"json", ""}}).value(), Json(nullptr));
+    EXPECT_EQ(read_bytes(data_dir / "profiles.json"), "");
+    EXPECT_EQ(call("load_state").value(), Json(""));
+}
+
+TEST_F(DataFiles, AFailedSaveKeepsThePreviousStateAndLeavesNoTemporaryFile) {
+    ASSERT_TRUE(call("save_state", {{"json", "first"}}).has_value());
+    // A read-only folder refuses the temporary file; root ignores permissions, so block the
+    // temporary file's creation by turning the folder into a file's neighbour that cannot hold
+    // new entries: replace the target with a folder that has content.
+    fs::remove(data_dir / "profiles.json");
+    fs::create_directories(data_dir / "profiles.json" / "inner");
+    auto result = call("save_state", {{"json", "second"}});
+    ASSERT_FALSE(result.has_value());
+    EXPECT_TRUE(result.error().starts_with("Could not write saved state: ")) << result.error();
+    EXPECT_TRUE(result.error().find("(os error ") != std::string::npos) << result.error();
+    EXPECT_TRUE(fs::is_directory(data_dir / "profiles.json" / "inner"));
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(data_dir)) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1);
+}
+
+TEST_F(DataFiles, InvalidUtf8IsRefusedWithItsCause) {
+    fs::create_directories(data_dir);
+    write_bytes(data_dir / "launch-log.txt", "ok\xFF\n");
+    write_bytes(data_dir / "profiles.json", "{\xC3}");
+    EXPECT_EQ(call("get_log").error(), "Could not read log file: stream did not contain valid UTF-8");
+    EXPECT_EQ(call("load_state").error(),
+              "Could not read saved state: stream did not contain valid UTF-8");
+}
+
+TEST_F(DataFiles, AStateFileThatIsAFolderCountsAsPresent) {
+    fs::create_directories(data_dir / "profiles.json");
+    auto result = call("load_state");
+    ASSERT_FALSE(result.has_value());
+    EXPECT_TRUE(result.error().starts_with("Could not read saved state: ")) << result.error();
+    EXPECT_TRUE(result.error().ends_with("(os error 21)")) << result.error();
+}
+
+TEST_F(DataFiles, ExportAndImportKeepTheTextAndNameThePathOnFailure) {
+    fs::path file = roaming.path / "corvel-loader-profiles.json";
+    std::string text = "\xEF\xBB\xBF[\n  {}\n]";
+    ASSERT_EQ(call("export_profiles", {{"path", file.string()}, {"json", text}}).value(),
+              Json(nullptr));
+    EXPECT_EQ(read_bytes(file), text);
+    EXPECT_EQ(call("import_profiles", {{"path", file.string()}}).value(), Json(text));
+
+    fs::path missing_folder = roaming.path / "nowhere" / "out.json";
+    auto failed = call("export_profiles", {{"path", missing_folder.string()}, {"json", "[]"}});
+    EXPECT_EQ(failed.error(), "Could not write \"" + missing_folder.string() +
+                                  "\": No such file or directory (os error 2)");
+    EXPECT_FALSE(fs::exists(roaming.path / "nowhere"));
+
+    auto unreadable = call("import_profiles", {{"path", missing_folder.string()}});
+    EXPECT_EQ(unreadable.error(), "Could not read \"" + missing_folder.string() +
+                                      "\": No such file or directory (os error 2)");
+}
+
+TEST_F(DataFiles, PathExists) {
+    EXPECT_EQ(call("path_exists", {{"path", ""}}).value(), Json(false));
+    EXPECT_EQ(call("path_exists", {{"path", roaming.path.string()}}).value(), Json(true));
+    EXPECT_EQ(call("path_exists", {{"path", (roaming.path / "x.exe").string()}}).value(),
+              Json(false));
+    std::string with_nul = roaming.path.string() + std::string("\0/x", 3);
+    EXPECT_EQ(call("path_exists", {{"path", with_nul}}).value(), Json(false));
+}
+
+TEST_F(DataFiles, LogMessagesAreAppendedInOrderWithTheirStamp) {
+    ASSERT_TRUE(call("log_message", {{"message", "one"}}).has_value());
+    ASSERT_TRUE(call("log_message", {{"message", "two\nlines"}}).has_value());
+    ASSERT_TRUE(call("log_message", {{"message", ""}}).has_value());
+    std::string stamp = testing_support::fixed_stamp;
+    EXPECT_EQ(call("get_log").value(),
+              Json(stamp + "one\n" + stamp + "two\nlines\n" + stamp + "\n"));
+    ASSERT_EQ(call("clear_log").value(), Json(nullptr));
+    EXPECT_FALSE(fs::exists(data_dir / "launch-log.txt"));
+}
+
+TEST_F(DataFiles, AnOversizedLogIsDeletedBeforeTheNextEntry) {
+    fs::create_directories(data_dir);
+    fs::path log = data_dir / "launch-log.txt";
+    for (std::uintmax_t size : {core::max_log_bytes, core::max_log_bytes + 1}) {
+        write_bytes(log, std::string(size, 'x'));
+        ASSERT_TRUE(core::append_log_line(context, "next").has_value());
+        std::string entry = std::string(testing_support::fixed_stamp) + "next\n";
+        if (size == core::max_log_bytes) {
+            EXPECT_EQ(fs::file_size(log), size + entry.size());
+        } else {
+            EXPECT_EQ(read_bytes(log), entry);
+        }
+    }
+}
+
+TEST_F(DataFiles, LogFailuresNameTheirStep) {
+    fs::create_directories(data_dir / "launch-log.txt");
+    auto result = core::append_log_line(context, "x");
+    ASSERT_FALSE(result.has_value());
+    EXPECT_TRUE(result.error().starts_with("Could not open log file: ")) << result.error();
+}
+
+TEST_F(DataFiles, AnUnknownRoamingFolderIsReported) {
+    context.ops.system.roaming_data_dir = []() -> std::expected<fs::path, std::string> {
+        return std::unexpected(std::string("unknown path"));
+    };
+    EXPECT_EQ(call("load_state").error(), "Could not resolve app data dir: unknown path");
+    EXPECT_EQ(call("log_message", {{"message", "m"}}).error(),
+              "Could not resolve app data dir: unknown path");
+}
+
+TEST_F(DataFiles, AFolderThatCannotBeCreatedIsReported) {
+    write_bytes(roaming.path / "blocker", "");
+    context.ops.system.roaming_data_dir = [this]() -> std::expected<fs::path, std::string> {
+        return roaming.path / "blocker";
+    };
+    auto result = call("get_log");
+    ASSERT_FALSE(result.has_value());
+    EXPECT_TRUE(result.error().starts_with("Could not create app data dir: ")) << result.error();
+}
+
+} // namespace

@@ -1,0 +1,83 @@
+#include "core/dispatch.h"
+
+#include "support/temp_dir.h"
+#include "support/test_context.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using core::Json;
+
+struct Answer {
+    std::optional<core::CommandResult> result;
+};
+
+struct Dispatcher {
+    testing_support::TempDir folder;
+    core::Context context = testing_support::make_test_context(folder.path);
+    std::vector<std::function<void()>> queued_tasks;
+
+    bool call(const std::string& name, Json arguments, Answer& answer) {
+        return core::invoke_handler(
+            context, {name, std::move(arguments)},
+            [&answer](core::CommandResult result) { answer.result = std::move(result); },
+            [this](std::function<void()> task) { queued_tasks.push_back(std::move(task)); });
+    }
+};
+
+TEST(Dispatch, NamesMatchExactly) {
+    Dispatcher dispatcher;
+    for (const char* name : {"Get_log", "get_log ", "get_lo", "GET_LOG", ""}) {
+        Answer answer;
+        EXPECT_FALSE(dispatcher.call(name, Json::object(), answer)) << name;
+        EXPECT_FALSE(answer.result.has_value());
+    }
+    EXPECT_EQ(core::command_not_found("Launch_program"), "Command Launch_program not found");
+}
+
+TEST(Dispatch, MainThreadCommandsAnswerBeforeReturning) {
+    Dispatcher dispatcher;
+    Answer answer;
+    ASSERT_TRUE(dispatcher.call("get_log", Json::object({{"stray", 1}}), answer));
+    ASSERT_TRUE(answer.result.has_value());
+    EXPECT_EQ(answer.result->value(), Json(""));
+    EXPECT_TRUE(dispatcher.queued_tasks.empty());
+}
+
+TEST(Dispatch, TheFirstUnreadableArgumentWinsAndTheBodyDoesNotRun) {
+    Dispatcher dispatcher;
+    Answer answer;
+    ASSERT_TRUE(dispatcher.call("export_profiles", Json::object({{"json", 5}}), answer));
+    EXPECT_EQ(answer.result->error(), "invalid args `path` for command `export_profiles`: command "
+                                      "export_profiles missing required key path");
+    auto target = dispatcher.folder.path / "out.json";
+    ASSERT_TRUE(dispatcher.call("export_profiles",
+                                Json::object({{"path", target.string()}, {"json", 5}}), answer));
+    EXPECT_EQ(answer.result->error(), "invalid args `json` for command `export_profiles`: invalid "
+                                      "type: integer `5`, expected a string");
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+TEST(Dispatch, ArgumentsThatAreNotAnObjectCountAsNoKeys) {
+    Dispatcher dispatcher;
+    Answer answer;
+    ASSERT_TRUE(dispatcher.call("log_message", Json::array({"message"}), answer));
+    EXPECT_EQ(answer.result->error(), "invalid args `message` for command `log_message`: command "
+                                      "log_message missing required key message");
+}
+
+TEST(Dispatch, GetLaunchArgsListsEveryArgument) {
+    Dispatcher dispatcher;
+    dispatcher.context.launch_args = {"/opt/corvel-dezuro", "--autostart", "--AUTOSTART"};
+    Answer answer;
+    ASSERT_TRUE(dispatcher.call("get_launch_args", nullptr, answer));
+    EXPECT_EQ(answer.result->value(), Json::array({"/opt/corvel-dezuro", "--autostart",
+                                                   "--AUTOSTART"}));
+}
+
+} // namespace
