@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/build_config.h"
 #include "platform/platform.h"
 
 #include <string>
@@ -13,6 +14,8 @@ struct Context {
     platform::PlatformOps ops;
     // This process's arguments, program path first, as the command line gave them.
     std::vector<std::string> launch_args;
+    // The vendor's web site (an https origin without a trailing slash); tests point it elsewhere.
+    std::string vendor_site = std::string(build::vendor_site);
 };
 
 } // namespace core
