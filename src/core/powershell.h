@@ -1,0 +1,26 @@
+#pragma once
+// Running one-line PowerShell scripts that carry text from the page.
+
+#include "core/context.h"
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace core {
+
+// The text with every character PowerShell takes for a single quote doubled, so that it stays
+// literal inside a single-quoted string. Besides the apostrophe U+0027 that is U+2018, U+2019,
+// U+201A and U+201B: left undoubled, any of them would end the string early and let the rest of
+// the text run as code.
+std::string escape_single_quotes(std::string_view text);
+
+// Runs "powershell" "-NoProfile" "-NonInteractive" "-Command" script as a hidden child and waits
+// for it. The error is the text of a start failure.
+std::expected<platform::ProcessOutput, std::string>
+run_powershell_script(const Context& context, const std::string& script);
+
+// A child's output read as UTF-8 (each invalid sequence replaced by U+FFFD) and trimmed.
+std::string output_text(std::string_view bytes);
+
+} // namespace core
