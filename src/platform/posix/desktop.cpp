@@ -1,7 +1,41 @@
 #include "platform/desktop.h"
 
-namespace platform {
+#include <cerrno>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
 
-DesktopOps native_desktop_ops() { return DesktopOps{}; }
+extern char** environ;
+
+namespace platform {
+namespace {
+
+// The desktop's handler for addresses is started like a program the user runs: it inherits the
+// host's standard handles and environment and is not waited for. A thread of its own collects
+// its exit so that no finished child is left behind as a zombie.
+std::expected<void, OsCode> open_url(const std::string& url) {
+    std::string program = "xdg-open";
+    std::string address = url;
+    char* argv[] = {program.data(), address.data(), nullptr};
+    pid_t pid = 0;
+    int started = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+    if (started != 0) {
+        return std::unexpected(started);
+    }
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return {};
+}
+
+} // namespace
+
+DesktopOps native_desktop_ops() {
+    DesktopOps ops;
+    ops.open_url = open_url;
+    return ops;
+}
 
 } // namespace platform

@@ -2,6 +2,8 @@
 
 namespace platform {
 
-ProcessOps native_process_ops() { return ProcessOps{}; }
+ProcessOps native_process_ops() {
+    return ProcessOps{};
+}
 
 } // namespace platform
