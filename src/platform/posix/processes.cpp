@@ -2,8 +2,6 @@
 
 namespace platform {
 
-ProcessOps native_process_ops() {
-    return ProcessOps{};
-}
+ProcessOps native_process_ops() { return ProcessOps{}; }
 
 } // namespace platform
