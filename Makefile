@@ -2,7 +2,7 @@
 PRESET ?= $(if $(CI),ci,dev)
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build run test test-unit test-sanitize test-ui test-e2e format format-check clean
+.PHONY: setup build run test test-unit test-sanitize test-ui test-e2e ui-build format format-check clean
 
 setup:
 	bash scripts/setup
@@ -14,7 +14,7 @@ build: setup
 run: build
 	bash scripts/run-app
 
-test: build format-check test-unit test-sanitize
+test: build format-check test-unit test-sanitize test-ui
 
 test-unit:
 	ctest --preset $(PRESET) -j $(JOBS)
@@ -23,6 +23,12 @@ test-sanitize: setup
 	cmake --preset sanitize
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
+
+test-ui: setup
+	cd ui && npm run typecheck && npm run lint && npm run format:check && npm test
+
+ui-build: setup
+	cd ui && npm run build
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
