@@ -15,9 +15,14 @@ struct ProcessOutput {
 
 struct ProcessOps {
     // Starts a system tool by name without a console window, with an empty standard input, and
-    // waits for it without a time-out, capturing both outputs in full. The error is the text of
-    // a start failure ("program not found", "nul byte found in provided data", or the system's
-    // error text).
+    // waits for it without a time-out, capturing both outputs in full (read side by side, so
+    // that neither pipe can stall the child). Each argument reaches the tool as exactly one
+    // argument. A bare name is looked for in the host executable's own folder first (where the
+    // stand-ins live off Windows), then in the system's usual places and PATH.
+    // The error is the text of a start failure: "program not found" when no folder holds the
+    // tool, "nul byte found in provided data" when the name or an argument holds NUL, otherwise
+    // the system's error text. A tool that runs and fails is no error: its exit code tells, and a
+    // tool ended by a signal (POSIX) gives 128 + the signal number.
     std::function<std::expected<ProcessOutput, std::string>(const std::string& tool,
                                                             const std::vector<std::string>& args)>
         run_hidden;

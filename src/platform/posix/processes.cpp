@@ -1,7 +1,263 @@
 #include "platform/processes.h"
 
-namespace platform {
+#include "platform/system.h"
 
-ProcessOps native_process_ops() { return ProcessOps{}; }
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <optional>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* not_found = "program not found";
+constexpr const char* nul_found = "nul byte found in provided data";
+
+bool is_executable_file(const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
+std::optional<fs::path> host_folder() {
+    std::error_code error;
+    fs::path self = fs::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return std::nullopt;
+    }
+    return self.parent_path();
+}
+
+// The tool's full path: a name with a folder is taken as it is; a bare name is looked for in the
+// host's own folder first, where the stand-ins are installed, then along PATH.
+std::optional<fs::path> find_tool(const std::string& tool) {
+    if (tool.empty()) {
+        return std::nullopt;
+    }
+    if (tool.find('/') != std::string::npos) {
+        return is_executable_file(tool) ? std::optional<fs::path>(tool) : std::nullopt;
+    }
+    if (auto folder = host_folder(); folder && is_executable_file(*folder / tool)) {
+        return *folder / tool;
+    }
+    const char* path = std::getenv("PATH");
+    std::string_view folders = path ? path : "";
+    while (true) {
+        std::size_t end = folders.find(':');
+        std::string_view folder = folders.substr(0, end);
+        // An empty entry means the current folder, as for the shell.
+        fs::path candidate = (folder.empty() ? fs::path(".") : fs::path(folder)) / tool;
+        if (is_executable_file(candidate)) {
+            return candidate;
+        }
+        if (end == std::string_view::npos) {
+            return std::nullopt;
+        }
+        folders.remove_prefix(end + 1);
+    }
+}
+
+struct Pipe {
+    int read = -1;
+    int write = -1;
+};
+
+void close_fd(int& fd) {
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+std::expected<Pipe, int> open_pipe() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        return std::unexpected(errno);
+    }
+    return Pipe{fds[0], fds[1]};
+}
+
+// Everything the spawn needs, released on every path out.
+struct SpawnSetup {
+    Pipe out, err;
+    posix_spawn_file_actions_t actions{};
+    posix_spawnattr_t attributes{};
+    bool actions_ready = false;
+    bool attributes_ready = false;
+
+    ~SpawnSetup() {
+        close_fd(out.read);
+        close_fd(out.write);
+        close_fd(err.read);
+        close_fd(err.write);
+        if (actions_ready) {
+            posix_spawn_file_actions_destroy(&actions);
+        }
+        if (attributes_ready) {
+            posix_spawnattr_destroy(&attributes);
+        }
+    }
+};
+
+int prepare(SpawnSetup& setup) {
+    for (Pipe* pipe : {&setup.out, &setup.err}) {
+        auto opened = open_pipe();
+        if (!opened) {
+            return opened.error();
+        }
+        *pipe = *opened;
+    }
+    if (int code = posix_spawn_file_actions_init(&setup.actions); code != 0) {
+        return code;
+    }
+    setup.actions_ready = true;
+    if (int code = posix_spawnattr_init(&setup.attributes); code != 0) {
+        return code;
+    }
+    setup.attributes_ready = true;
+    posix_spawn_file_actions_t* actions = &setup.actions;
+    if (int code =
+            posix_spawn_file_actions_addopen(actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        code != 0) {
+        return code;
+    }
+    // dup2 onto the standard descriptors clears their close-on-exec flag; every other pipe end
+    // closes on exec by itself.
+    if (int code = posix_spawn_file_actions_adddup2(actions, setup.out.write, STDOUT_FILENO);
+        code != 0) {
+        return code;
+    }
+    if (int code = posix_spawn_file_actions_adddup2(actions, setup.err.write, STDERR_FILENO);
+        code != 0) {
+        return code;
+    }
+    // The child must not inherit the host's ignored signals or blocked mask: a tool that ignores
+    // SIGTERM or SIGPIPE because the host does would behave unlike itself.
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&setup.attributes, &all);
+    posix_spawnattr_setsigmask(&setup.attributes, &none);
+    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    return 0;
+}
+
+// Drains both pipes side by side until both are closed, so a child that fills one pipe while
+// the host waits on the other can never stall.
+int read_outputs(Pipe& out, Pipe& err, ProcessOutput& output) {
+    std::array<char, 65536> buffer;
+    while (out.read >= 0 || err.read >= 0) {
+        pollfd fds[2] = {{out.read, POLLIN, 0}, {err.read, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        for (int i = 0; i < 2; ++i) {
+            int& fd = i == 0 ? out.read : err.read;
+            std::string& target = i == 0 ? output.out : output.err;
+            if (fd < 0 || fds[i].revents == 0) {
+                continue;
+            }
+            ssize_t count = ::read(fd, buffer.data(), buffer.size());
+            if (count > 0) {
+                target.append(buffer.data(), static_cast<std::size_t>(count));
+            } else if (count == 0 || errno != EINTR) {
+                close_fd(fd);
+            }
+        }
+    }
+    return 0;
+}
+
+int wait_for(pid_t child, int& exit_code) {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return errno;
+        }
+    }
+    // A child ended by a signal reports 128 + the signal, as shells do, so it never reads as
+    // success.
+    exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return 0;
+}
+
+bool holds_nul(const std::string& text) {
+    return text.find('\0') != std::string::npos;
+}
+
+std::expected<ProcessOutput, std::string> run_hidden(const std::string& tool,
+                                                     const std::vector<std::string>& args) {
+    auto error_text = native_system_ops().error_text;
+    if (holds_nul(tool)) {
+        return std::unexpected(std::string(nul_found));
+    }
+    for (const auto& arg : args) {
+        if (holds_nul(arg)) {
+            return std::unexpected(std::string(nul_found));
+        }
+    }
+    auto program = find_tool(tool);
+    if (!program) {
+        return std::unexpected(std::string(not_found));
+    }
+
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 2);
+    argv.push_back(const_cast<char*>(tool.c_str()));
+    for (const auto& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+
+    SpawnSetup setup;
+    if (int code = prepare(setup); code != 0) {
+        return std::unexpected(error_text(code));
+    }
+    pid_t child = 0;
+    if (int code = ::posix_spawn(&child, program->c_str(), &setup.actions, &setup.attributes,
+                                 argv.data(), environ);
+        code != 0) {
+        return std::unexpected(error_text(code));
+    }
+    // Only the child may hold the write ends, or the pipes would never report their end.
+    close_fd(setup.out.write);
+    close_fd(setup.err.write);
+
+    ProcessOutput output;
+    int read_failure = read_outputs(setup.out, setup.err, output);
+    if (read_failure != 0) {
+        // A child still writing then sees its pipes closed instead of blocking the wait.
+        close_fd(setup.out.read);
+        close_fd(setup.err.read);
+    }
+    int wait_failure = wait_for(child, output.exit_code);
+    if (read_failure != 0) {
+        return std::unexpected(error_text(read_failure));
+    }
+    if (wait_failure != 0) {
+        return std::unexpected(error_text(wait_failure));
+    }
+    return output;
+}
+
+} // namespace
+
+ProcessOps native_process_ops() {
+    return ProcessOps{.run_hidden = run_hidden};
+}
 
 } // namespace platform

@@ -1,0 +1,129 @@
+#include "platform/processes.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void write_script(const fs::path& path, const std::string& body) {
+    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+    fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+}
+
+// Puts a folder in front of PATH for the life of the object.
+struct PathPrefix {
+    explicit PathPrefix(const fs::path& folder) {
+        const char* path = std::getenv("PATH");
+        saved = path ? path : "";
+        setenv("PATH", (folder.string() + ":" + saved).c_str(), 1);
+    }
+    ~PathPrefix() { setenv("PATH", saved.c_str(), 1); }
+    std::string saved;
+};
+
+auto run = platform::native_process_ops().run_hidden;
+
+TEST(PosixRunHidden, ReadsBothLargeOutputsWhicheverTheChildFillsFirst) {
+    const std::size_t size = 3'000'000; // far beyond a pipe's buffer
+    for (std::string script : {
+             "head -c 3000000 /dev/zero | tr '\\0' e >&2; head -c 3000000 /dev/zero | tr '\\0' o",
+             "head -c 3000000 /dev/zero | tr '\\0' o; head -c 3000000 /dev/zero | tr '\\0' e >&2",
+             "head -c 3000000 /dev/zero | tr '\\0' o & head -c 3000000 /dev/zero | tr '\\0' e >&2;"
+             " wait",
+         }) {
+        auto result = run("sh", {"-c", script});
+        ASSERT_TRUE(result.has_value()) << result.error();
+        EXPECT_EQ(result->exit_code, 0);
+        EXPECT_EQ(result->out, std::string(size, 'o')) << script;
+        EXPECT_EQ(result->err, std::string(size, 'e')) << script;
+    }
+}
+
+TEST(PosixRunHidden, PassesEachArgumentUnchanged) {
+    auto result = run("sh", {"-c", "for a in \"$@\"; do printf '[%s]' \"$a\"; done", "sh", "a b",
+                             "", "it's", "\"q\\\"", "\xE2\x80\x99 tab\there", "$HOME"});
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(result->out, "[a b][][it's][\"q\\\"][\xE2\x80\x99 tab\there][$HOME]");
+}
+
+TEST(PosixRunHidden, GivesTheExitCodeAndForASignal128PlusIt) {
+    struct Case {
+        std::string script;
+        int exit_code;
+    } cases[] = {
+        {"exit 0", 0},
+        {"exit 7", 7},
+        {"echo gone >&2; exit 255", 255},
+        {"kill -TERM $$", 128 + SIGTERM},
+        {"kill -KILL $$", 128 + SIGKILL},
+    };
+    for (const auto& c : cases) {
+        auto result = run("sh", {"-c", c.script});
+        ASSERT_TRUE(result.has_value()) << result.error();
+        EXPECT_EQ(result->exit_code, c.exit_code) << c.script;
+    }
+}
+
+TEST(PosixRunHidden, StandardInputIsEmpty) {
+    auto result = run("sh", {"-c", "cat; readlink /proc/self/fd/0; echo end"});
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(result->out, "/dev/null\nend\n");
+}
+
+TEST(PosixRunHidden, ChildDoesNotInheritTheHostsIgnoredSignals) {
+    auto previous = std::signal(SIGTERM, SIG_IGN);
+    auto result = run("sh", {"-c", "kill -TERM $$; echo survived"});
+    std::signal(SIGTERM, previous);
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(result->exit_code, 128 + SIGTERM);
+    EXPECT_EQ(result->out, "");
+}
+
+TEST(PosixRunHidden, StartFailures) {
+    EXPECT_EQ(run("corvel-no-such-tool", {}).error(), "program not found");
+    EXPECT_EQ(run("", {}).error(), "program not found");
+    EXPECT_EQ(run("/nonexistent/folder/sh", {}).error(), "program not found");
+    EXPECT_EQ(run("sh", {"-c", std::string("echo a\0b", 8)}).error(),
+              "nul byte found in provided data");
+    EXPECT_EQ(run(std::string("s\0h", 3), {}).error(), "nul byte found in provided data");
+}
+
+TEST(PosixRunHidden, FindsToolsAlongPathAndSkipsFilesThatCannotRun) {
+    testing_support::TempDir folder;
+    write_script(folder.path / "corvel-probe", "echo probe \"$1\"");
+    std::ofstream(folder.path / "corvel-plain") << "not a program\n";
+    PathPrefix prefix(folder.path);
+
+    auto found = run("corvel-probe", {"x"});
+    ASSERT_TRUE(found.has_value()) << found.error();
+    EXPECT_EQ(found->out, "probe x\n");
+    EXPECT_EQ(run("corvel-plain", {}).error(), "program not found");
+
+    auto absolute = run((folder.path / "corvel-probe").string(), {"y"});
+    ASSERT_TRUE(absolute.has_value()) << absolute.error();
+    EXPECT_EQ(absolute->out, "probe y\n");
+}
+
+TEST(PosixRunHidden, PrefersTheHostsOwnFolderToPath) {
+    // This test executable lives in the host folder; a same-named program earlier on PATH must
+    // lose to it.
+    testing_support::TempDir folder;
+    std::string self = fs::read_symlink("/proc/self/exe").filename().string();
+    write_script(folder.path / self, "echo from PATH");
+    PathPrefix prefix(folder.path);
+
+    auto result = run(self, {"--gtest_list_tests", "--gtest_filter=PosixRunHidden.PrefersThe*"});
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(result->exit_code, 0);
+    EXPECT_NE(result->out.find("PrefersTheHostsOwnFolderToPath"), std::string::npos) << result->out;
+}
+
+} // namespace
