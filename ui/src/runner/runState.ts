@@ -1,0 +1,70 @@
+export type RunStatus =
+  | 'idle'
+  | 'waiting-initial'
+  | 'launching'
+  | 'waiting-between'
+  | 'done'
+  | 'closing'
+  | 'waiting-close-between'
+  | 'closed';
+
+/** What the runner publishes after every step, for the views to show. */
+export interface RunState {
+  status: RunStatus;
+  /** Position in the profile's list of the program concerned; null when none is. */
+  activeProgramIndex: number | null;
+  /** Seconds left in the running countdown; null outside countdowns. */
+  secondsRemaining: number | null;
+  paused: boolean;
+  /** Failure text by program id for the current run; a copy, never the runner's own map. */
+  failed: Readonly<Record<string, string>>;
+}
+
+export const LAUNCH_STATUSES: readonly RunStatus[] = [
+  'waiting-initial',
+  'launching',
+  'waiting-between',
+];
+export const CLOSE_STATUSES: readonly RunStatus[] = ['closing', 'waiting-close-between'];
+export const COUNTDOWN_STATUSES: readonly RunStatus[] = [
+  'waiting-initial',
+  'waiting-between',
+  'waiting-close-between',
+];
+export const RESTING_STATUSES: readonly RunStatus[] = ['idle', 'done', 'closed'];
+
+export const IDLE_RUN_STATE: RunState = Object.freeze({
+  status: 'idle',
+  activeProgramIndex: null,
+  secondsRemaining: null,
+  paused: false,
+  failed: Object.freeze(failureRecord(new Map())),
+});
+
+/**
+ * A plain record of failures by program id. It has no prototype, so an id such as "constructor"
+ * or "__proto__" (ids of imported files are taken as they are) reads and counts like any other.
+ */
+export function failureRecord(failed: ReadonlyMap<string, string>): Record<string, string> {
+  const record: Record<string, string> = Object.create(null);
+  for (const [id, text] of failed) record[id] = text;
+  return record;
+}
+
+/** The fields of a program that a run reads; the store's program records have them all. */
+export interface RunnerProgram {
+  id: string;
+  label: string;
+  path: string;
+  args: string;
+  cwd: string;
+  runAsAdmin: boolean;
+}
+
+/** The fields of a profile that a run reads. */
+export interface RunnerProfile {
+  name: string;
+  initialDelaySeconds: number;
+  interDelaySeconds: number;
+  programs: readonly RunnerProgram[];
+}

@@ -1,0 +1,406 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { clearMocks } from '../host';
+import { IDLE_RUN_STATE, SequenceRunner } from './sequenceRunner';
+import { deferred, finish, makeHarness, profile, program } from './testHarness';
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => {
+  vi.useRealTimers();
+  clearMocks();
+});
+
+const launchedIds = (calls: [string, Record<string, unknown>][]) =>
+  calls.filter(([cmd]) => cmd === 'launch_program').map(([, args]) => args.label);
+
+describe('launch run', () => {
+  it('publishes the idle run state and logs nothing for a profile without programs', async () => {
+    const h = makeHarness();
+    const runner = new SequenceRunner();
+    await finish(runner.run(profile([], 5, 5), h.onState));
+    await finish(runner.runClose(profile([], 5, 5), h.onState));
+    expect(h.states.map(({ at: _at, ...state }) => state)).toEqual([
+      IDLE_RUN_STATE,
+      IDLE_RUN_STATE,
+    ]);
+    expect(h.logs).toEqual([]);
+    expect(h.calls).toEqual([]);
+  });
+
+  it('launches back to back with zero delays and sends the stored launch fields', async () => {
+    const h = makeHarness();
+    const runner = new SequenceRunner();
+    const programs = [
+      program('a', { args: '-x "two words"', runAsAdmin: true }),
+      program('b', { cwd: 'D:\\work' }),
+    ];
+    await finish(runner.run(profile(programs), h.onState));
+
+    expect(h.trace()).toEqual(['launching 0', 'launching 1', 'done 1']);
+    expect(h.calls).toEqual([
+      [
+        'launch_program',
+        {
+          label: 'Program a',
+          path: 'C:\\apps\\a.exe',
+          args: '-x "two words"',
+          cwd: null,
+          runAsAdmin: true,
+        },
+      ],
+      [
+        'launch_program',
+        {
+          label: 'Program b',
+          path: 'C:\\apps\\b.exe',
+          args: '',
+          cwd: 'D:\\work',
+          runAsAdmin: false,
+        },
+      ],
+    ]);
+    expect(h.logs).toEqual([
+      '--- starting sequence: "Station" (2 programs) ---',
+      '--- sequence complete ---',
+    ]);
+  });
+
+  it('counts a 3-second settle delay down 3, 2, 1, 0 a second apart, then launches', async () => {
+    const h = makeHarness();
+    await finish(new SequenceRunner().run(profile([program('a')], 3), h.onState));
+    expect(h.states.map((s) => [s.status, s.secondsRemaining, s.at])).toEqual([
+      ['waiting-initial', 3, 0],
+      ['waiting-initial', 2, 1000],
+      ['waiting-initial', 1, 2000],
+      ['waiting-initial', 0, 3000],
+      ['launching', null, 3000],
+      ['done', null, 3000],
+    ]);
+    expect(h.logs[0]).toBe('--- starting sequence: "Station" (1 programs) ---');
+  });
+
+  it('ends a countdown on skip without a final tick', async () => {
+    const h = makeHarness();
+    const runner = new SequenceRunner();
+    const done = runner.run(profile([program('a'), program('b')], 0, 5), h.onState);
+    await vi.advanceTimersByTimeAsync(1500);
+    runner.skip();
+    await finish(done);
+    expect(h.trace()).toEqual([
+      'launching 0',
+      'waiting-between 0 5',
+      'waiting-between 0 4',
+      'launching 1',
+      'done 1',
+    ]);
+    expect(h.states[3].at).toBeLessThanOrEqual(2000);
+  });
+
+  it('ends a paused countdown on skip, keeps the pause and holds the next countdown', async () => {
+    const h = makeHarness();
+    const runner = new SequenceRunner();
+    const done = runner.run(profile([program('a'), program('b'), program('c')], 0, 5), h.onState);
+    await vi.advanceTimersByTimeAsync(100);
+    runner.togglePause();
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(h.trace()).toEqual(['launching 0', 'waiting-between 0 5']);
+
+    runner.skip();
+    await vi.advanceTimersByTimeAsync(250);
+    expect(h.trace().slice(2)).toEqual(['launching 1']);
+    expect(h.states[2].paused).toBe(true);
+    expect(runner.isPaused).toBe(true);
+
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(h.states).toHaveLength(3);
+
+    runner.togglePause();
+    await finish(done);
+    expect(h.trace().slice(3)).toEqual([
+      'waiting-between 1 5',
+      'waiting-between 1 4',
+      'waiting-between 1 3',
+      'waiting-between 1 2',
+      'waiting-between 1 1',
+      'waiting-between 1 0',
+      'launching 2',
+      'done 2',
+    ]);
+  });
+
+  it('records a failed launch by program id and goes on with the rest', async () => {
+    const h = makeHarness({
+      launch: (args) => {
+        if (args.label === 'Program b') throw 'program not found';
+        return args.label === 'Program a' ? 11 : 33;
+      },
+    });
+    const runner = new SequenceRunner();
+    await finish(runner.run(profile([program('a'), program('b'), program('c')]), h.onState));
+
+    expect(h.trace()).toEqual([
+      'launching 0',
+      'launching 1',
+      'launching 1',
+      'launching 2',
+      'done 2',
+    ]);
+    expect(h.states[1].failed).toEqual({});
+    expect(h.states[2].failed).toEqual({ b: 'program not found' });
+    expect(h.states[4].failed).toEqual({ b: 'program not found' });
+    expect(launchedIds(h.calls)).toEqual(['Program a', 'Program b', 'Program c']);
+    expect(runner.getLastPids()).toEqual(
+      new Map([
+        ['a', 11],
+        ['c', 33],
+      ]),
+    );
+    expect(h.logs.at(-1)).toBe('--- sequence complete with 1 failure(s) ---');
+  });
+
+  it('keeps failures of ids that name object members as ordinary entries', async () => {
+    const h = makeHarness({
+      launch: () => {
+        throw 'access denied';
+      },
+    });
+    await finish(
+      new SequenceRunner().run(profile([program('__proto__'), program('constructor')]), h.onState),
+    );
+    const failed = h.states.at(-1)!.failed;
+    expect(Object.keys(failed)).toEqual(['__proto__', 'constructor']);
+    expect(failed['__proto__']).toBe('access denied');
+    expect(h.logs.at(-1)).toBe('--- sequence complete with 2 failure(s) ---');
+  });
+
+  it('does not wait for the launch log, and ignores its failures', async () => {
+    const h = makeHarness({ log: () => new Promise(() => {}) });
+    await finish(new SequenceRunner().run(profile([program('a')]), h.onState));
+    expect(h.trace()).toEqual(['launching 0', 'done 0']);
+
+    const failing = makeHarness({ log: () => Promise.reject('disk full') });
+    await finish(new SequenceRunner().run(profile([program('a')]), failing.onState));
+    expect(failing.trace()).toEqual(['launching 0', 'done 0']);
+  });
+});
+
+describe('close run', () => {
+  it('closes kept programs in reverse order and forgets their ids', async () => {
+    let pid = 500;
+    const h = makeHarness({
+      launch: (args) => {
+        if (args.label === 'Program b') throw 'program not found';
+        return pid++;
+      },
+    });
+    const runner = new SequenceRunner();
+    const station = profile([program('a'), program('b'), program('c')]);
+    await finish(runner.run(station, h.onState));
+    h.states.length = 0;
+    h.calls.length = 0;
+    h.logs.length = 0;
+
+    await finish(runner.runClose(station, h.onState));
+    expect(h.calls).toEqual([
+      ['close_program', { label: 'Program c', pid: 501 }],
+      ['close_program', { label: 'Program a', pid: 500 }],
+    ]);
+    expect(h.trace()).toEqual(['closing 2', 'closing 0', 'closed']);
+    expect(h.states.at(-1)!.failed).toEqual({});
+    expect(h.logs).toEqual([
+      '--- closing sequence: "Station" (2 program(s)) ---',
+      '--- close sequence complete ---',
+    ]);
+    expect(runner.getLastPids().size).toBe(0);
+
+    await finish(runner.runClose(station, h.onState));
+    expect(h.trace().at(-1)).toBe('idle');
+  });
+
+  it('counts down between closes with the delay between programs', async () => {
+    const h = makeHarness();
+    const runner = new SequenceRunner();
+    const station = profile([program('a'), program('b')], 4, 2);
+    await finish(runner.run(station, () => {}));
+    await finish(runner.runClose(station, h.onState));
+    expect(h.trace()).toEqual([
+      'closing 1',
+      'waiting-close-between 1 2',
+      'waiting-close-between 1 1',
+      'waiting-close-between 1 0',
+      'closing 0',
+      'closed',
+    ]);
+  });
+
+  it('keeps the id of a failed close so a later close run tries again', async () => {
+    let refuse = true;
+    const h = makeHarness({
+      launch: () => 77,
+      close: () => {
+        if (refuse) throw 'taskkill failed: access denied';
+        return null;
+      },
+    });
+    const runner = new SequenceRunner();
+    const station = profile([program('a')]);
+    await finish(runner.run(station, () => {}));
+    await finish(runner.runClose(station, h.onState));
+
+    expect(h.trace()).toEqual(['closing 0', 'closed']);
+    expect(h.states.at(-1)!.failed).toEqual({ a: 'taskkill failed: access denied' });
+    expect(h.logs.at(-1)).toBe('--- close sequence complete with 1 failure(s) ---');
+    expect(runner.getLastPids()).toEqual(new Map([['a', 77]]));
+
+    refuse = false;
+    await finish(runner.runClose(station, h.onState));
+    expect(h.calls.at(-1)).toEqual(['close_program', { label: 'Program a', pid: 77 }]);
+    expect(runner.getLastPids().size).toBe(0);
+  });
+
+  it('closes only the ids of the latest launch of a program', async () => {
+    let pid = 1;
+    const h = makeHarness({ launch: () => pid++ });
+    const runner = new SequenceRunner();
+    const station = profile([program('a'), program('b')]);
+    await finish(runner.run(station, () => {}));
+    await finish(runner.run(station, () => {}));
+    await finish(runner.runClose(station, h.onState));
+    const closes = h.calls.filter(([cmd]) => cmd === 'close_program').map(([, a]) => a.pid);
+    expect(closes).toEqual([4, 3]);
+  });
+
+  it('follows each program by id when the list was reordered after the launch', async () => {
+    let pid = 10;
+    const h = makeHarness({ launch: () => pid++ });
+    const runner = new SequenceRunner();
+    const [a, b, c] = [program('a'), program('b'), program('c')];
+    await finish(runner.run(profile([a, b, c]), () => {}));
+    await finish(runner.runClose(profile([c, a]), h.onState));
+    expect(h.calls.filter(([cmd]) => cmd === 'close_program')).toEqual([
+      ['close_program', { label: 'Program a', pid: 10 }],
+      ['close_program', { label: 'Program c', pid: 12 }],
+    ]);
+    expect(h.trace()).toEqual(['closing 1', 'closing 0', 'closed']);
+    expect(runner.getLastPids()).toEqual(new Map([['b', 11]]));
+  });
+});
+
+describe('stop', () => {
+  it('during the boot delay launches nothing', async () => {
+    const h = makeHarness();
+    const runner = new SequenceRunner();
+    const done = runner.run(profile([program('a')], 10), h.onState);
+    await vi.advanceTimersByTimeAsync(2500);
+    runner.cancel();
+    await finish(done);
+    expect(h.calls).toEqual([]);
+    expect(h.logs).toEqual([
+      '--- starting sequence: "Station" (1 programs) ---',
+      'sequence stopped by user during boot delay',
+    ]);
+    expect(h.states.at(-1)!.status).toBe('waiting-initial');
+  });
+
+  it('during the last launch keeps its process id and writes no completion line', async () => {
+    const answer = deferred<number>();
+    const h = makeHarness({ launch: (args) => (args.label === 'Program b' ? answer.promise : 1) });
+    const runner = new SequenceRunner();
+    const done = runner.run(profile([program('a'), program('b')]), h.onState);
+    await vi.advanceTimersByTimeAsync(0);
+    runner.cancel();
+    answer.resolve(2);
+    await finish(done);
+    expect(h.trace()).toEqual(['launching 0', 'launching 1']);
+    expect(h.logs).toEqual([
+      '--- starting sequence: "Station" (2 programs) ---',
+      'sequence stopped by user mid-run',
+    ]);
+    expect(runner.getLastPids()).toEqual(
+      new Map([
+        ['a', 1],
+        ['b', 2],
+      ]),
+    );
+  });
+
+  it.each([
+    ['counting', false, 1000],
+    ['paused', true, 250],
+  ])(
+    'during a countdown between programs while %s, seen at the next check',
+    async (_n, pause, bound) => {
+      const h = makeHarness();
+      const runner = new SequenceRunner();
+      const done = runner.run(profile([program('a'), program('b')], 0, 30), h.onState);
+      await vi.advanceTimersByTimeAsync(3100);
+      if (pause) runner.togglePause();
+      await vi.advanceTimersByTimeAsync(2000);
+      runner.cancel();
+      expect(runner.isPaused).toBe(false);
+      await vi.advanceTimersByTimeAsync(bound);
+      expect(h.logs.at(-1)).toBe('sequence stopped by user mid-run');
+      await done;
+      expect(launchedIds(h.calls)).toEqual(['Program a']);
+      expect(h.states.some((s) => s.status === 'done')).toBe(false);
+    },
+  );
+
+  it('during a close run writes its stop line and leaves the rest kept', async () => {
+    const h = makeHarness();
+    const runner = new SequenceRunner();
+    const station = profile([program('a'), program('b')], 0, 5);
+    const launch = runner.run(station, () => {});
+    await finish(launch);
+    const done = runner.runClose(station, h.onState);
+    await vi.advanceTimersByTimeAsync(1000);
+    runner.cancel();
+    await finish(done);
+    expect(h.logs.slice(-2)).toEqual([
+      '--- closing sequence: "Station" (2 program(s)) ---',
+      'close sequence stopped by user',
+    ]);
+    expect([...runner.getLastPids().keys()]).toEqual(['a']);
+    expect(h.states.some((s) => s.status === 'closed')).toBe(false);
+  });
+
+  it('given before a run starts has no effect on it', async () => {
+    const h = makeHarness();
+    const runner = new SequenceRunner();
+    runner.cancel();
+    runner.skip();
+    runner.pause();
+    await finish(runner.run(profile([program('a'), program('b')], 1, 1), h.onState));
+    expect(h.trace()).toEqual([
+      'waiting-initial 1',
+      'waiting-initial 0',
+      'launching 0',
+      'waiting-between 0 1',
+      'waiting-between 0 0',
+      'launching 1',
+      'done 1',
+    ]);
+    expect(h.logs.at(-1)).toBe('--- sequence complete ---');
+  });
+});
+
+describe('pause flags', () => {
+  it('toggle, pause and resume set the flag the published states carry', () => {
+    const runner = new SequenceRunner();
+    expect(runner.isPaused).toBe(false);
+    runner.togglePause();
+    expect(runner.isPaused).toBe(true);
+    runner.togglePause();
+    runner.pause();
+    expect(runner.isPaused).toBe(true);
+    runner.resume();
+    expect(runner.isPaused).toBe(false);
+  });
+
+  it('getLastPids hands out a copy', async () => {
+    makeHarness({ launch: () => 5 });
+    const runner = new SequenceRunner();
+    await finish(runner.run(profile([program('a')]), () => {}));
+    runner.getLastPids().clear();
+    expect(runner.getLastPids().get('a')).toBe(5);
+  });
+});
