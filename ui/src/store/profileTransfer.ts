@@ -1,0 +1,46 @@
+import { ask, errorText, invoke, open, save } from '../host';
+import { showMessage } from './showMessage';
+
+import { useLauncherStore } from './launcherStore';
+import { profileExportText } from './records';
+
+export const EXPORT_FILE_NAME = 'corvel-loader-profiles.json';
+const JSON_FILTERS = [{ name: 'JSON', extensions: ['json'] }];
+
+/** The link "Export profiles": writes the profiles as they stood when it was pressed. */
+export async function exportProfiles(): Promise<void> {
+  const json = profileExportText(useLauncherStore.getState().profiles);
+  const path = await save({ defaultPath: EXPORT_FILE_NAME, filters: JSON_FILTERS });
+  if (!path) return;
+  try {
+    await invoke('export_profiles', { path, json });
+  } catch (error) {
+    showMessage(`Could not export profiles: ${errorText(error)}`);
+  }
+}
+
+async function readProfileFile(path: string): Promise<unknown> {
+  const text = await invoke<string>('import_profiles', { path });
+  return JSON.parse(text) as unknown;
+}
+
+/** The link "Import profiles": replaces every profile by those of a chosen file, once confirmed. */
+export async function importProfiles(): Promise<void> {
+  const chosen = await open({ multiple: false, filters: JSON_FILTERS });
+  const path = Array.isArray(chosen) ? chosen[0] : chosen;
+  if (!path) return;
+  try {
+    const value = await readProfileFile(path);
+    if (!Array.isArray(value) || value.length === 0) {
+      showMessage("That file doesn't contain any profiles.");
+      return;
+    }
+    const confirmed = await ask(
+      `Import ${value.length} profile(s)? This replaces your current profiles — export first if you want to keep them.`,
+    );
+    if (!confirmed) return;
+    useLauncherStore.getState().replaceAllProfiles(value);
+  } catch (error) {
+    showMessage(`Could not import profiles: ${errorText(error)}`);
+  }
+}

@@ -1,0 +1,151 @@
+export type AutostartMethod = 'registry' | 'task';
+export type Theme = 'phoenix' | 'rack';
+
+export interface ProgramEntry {
+  id: string;
+  label: string;
+  path: string;
+  args: string;
+  /** The empty text means no working folder. */
+  cwd: string;
+  runAsAdmin: boolean;
+}
+
+export interface Profile {
+  id: string;
+  name: string;
+  initialDelaySeconds: number;
+  interDelaySeconds: number;
+  autoBoot: boolean;
+  programs: ProgramEntry[];
+}
+
+export interface SavedState {
+  profiles: Profile[];
+  activeProfileId: string | null;
+  autostartEnabled: boolean;
+  autostartMethod: AutostartMethod;
+  interProfileDelaySeconds: number;
+  theme: Theme;
+  installId: string;
+  usageStatsEnabled: boolean;
+}
+
+export const DEFAULT_PROFILE_NAME = 'Shack Startup';
+export const DEFAULT_INITIAL_DELAY_SECONDS = 20;
+export const DEFAULT_INTER_DELAY_SECONDS = 5;
+
+export function makeId(): string {
+  return Math.random().toString(36).slice(2, 10) + Date.now().toString(36);
+}
+
+export function makeInstallId(): string {
+  return makeId() + makeId();
+}
+
+export function createDefaultProfile(): Profile {
+  return {
+    id: makeId(),
+    name: DEFAULT_PROFILE_NAME,
+    initialDelaySeconds: DEFAULT_INITIAL_DELAY_SECONDS,
+    interDelaySeconds: DEFAULT_INTER_DELAY_SECONDS,
+    autoBoot: false,
+    programs: [],
+  };
+}
+
+/**
+ * Reads one key of a value that came from a file. A non-object (a number, a
+ * text) simply has none of our keys; null cannot be a record at all, and the
+ * caller's failure path takes over.
+ */
+export function fieldOf(record: unknown, key: string, what: string): unknown {
+  if (record === null || record === undefined) {
+    throw new TypeError(`${what} is null`);
+  }
+  if (typeof record !== 'object' || !Object.prototype.hasOwnProperty.call(record, key)) {
+    return undefined;
+  }
+  return (record as Record<string, unknown>)[key];
+}
+
+// Files may hold anything; values are taken as stored (no range or type
+// check), but ids, names, labels, paths and the program list must be usable
+// by every view, so those alone are completed when they are missing or of
+// the wrong kind.
+function textOr(value: unknown, fallback: () => string): string {
+  return typeof value === 'string' ? value : fallback();
+}
+
+function orDefault<T>(value: unknown, fallback: T): T {
+  return (value ?? fallback) as T;
+}
+
+function normalizeProgram(record: unknown): ProgramEntry {
+  const field = (key: string) => fieldOf(record, key, 'a program in the list');
+  return {
+    id: textOr(field('id'), makeId),
+    label: textOr(field('label'), () => ''),
+    path: textOr(field('path'), () => ''),
+    args: orDefault(field('args'), ''),
+    cwd: orDefault(field('cwd'), ''),
+    runAsAdmin: orDefault(field('runAsAdmin'), false),
+  };
+}
+
+export function normalizeProfile(record: unknown): Profile {
+  const field = (key: string) => fieldOf(record, key, 'a profile in the list');
+  const programs = field('programs');
+  return {
+    id: textOr(field('id'), makeId),
+    name: textOr(field('name'), () => ''),
+    initialDelaySeconds: orDefault(field('initialDelaySeconds'), DEFAULT_INITIAL_DELAY_SECONDS),
+    interDelaySeconds: orDefault(field('interDelaySeconds'), DEFAULT_INTER_DELAY_SECONDS),
+    autoBoot: orDefault(field('autoBoot'), false),
+    programs: Array.isArray(programs) ? programs.map(normalizeProgram) : [],
+  };
+}
+
+// Objects are rebuilt key by key so the written text follows the record's
+// key order even when a stored record brought its keys in another order.
+function programForFile(program: ProgramEntry): ProgramEntry {
+  return {
+    id: program.id,
+    label: program.label,
+    path: program.path,
+    args: program.args,
+    cwd: program.cwd,
+    runAsAdmin: program.runAsAdmin,
+  };
+}
+
+function profileForFile(profile: Profile): Profile {
+  return {
+    id: profile.id,
+    name: profile.name,
+    initialDelaySeconds: profile.initialDelaySeconds,
+    interDelaySeconds: profile.interDelaySeconds,
+    autoBoot: profile.autoBoot,
+    programs: profile.programs.map(programForFile),
+  };
+}
+
+/** The compact text kept as the saved state. */
+export function savedStateText(state: SavedState): string {
+  const ordered: SavedState = {
+    profiles: state.profiles.map(profileForFile),
+    activeProfileId: state.activeProfileId,
+    autostartEnabled: state.autostartEnabled,
+    autostartMethod: state.autostartMethod,
+    interProfileDelaySeconds: state.interProfileDelaySeconds,
+    theme: state.theme,
+    installId: state.installId,
+    usageStatsEnabled: state.usageStatsEnabled,
+  };
+  return JSON.stringify(ordered);
+}
+
+/** The indented text of a profile export file. */
+export function profileExportText(profiles: readonly Profile[]): string {
+  return JSON.stringify(profiles.map(profileForFile), null, 2);
+}

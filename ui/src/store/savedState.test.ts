@@ -1,0 +1,311 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { clearMocks } from '../host';
+import { useLauncherStore } from './launcherStore';
+import { commandsOf, messagesShown, recordHost, savedTexts, settle } from './storeTestHost';
+
+const initial = useLauncherStore.getState();
+const store = () => useLauncherStore.getState();
+
+beforeEach(() => {
+  useLauncherStore.setState(initial, true);
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  clearMocks();
+});
+
+async function hydrateFrom(text: string) {
+  const calls = recordHost({ load_state: () => text });
+  await store().hydrate();
+  return calls;
+}
+
+const firstStartFields = {
+  autostartEnabled: false,
+  autostartMethod: 'registry',
+  interProfileDelaySeconds: 3,
+  theme: 'phoenix',
+  installId: '',
+  usageStatsEnabled: true,
+  hydrated: true,
+};
+
+function expectOneDefaultProfile() {
+  const { profiles, activeProfileId } = store();
+  expect(profiles).toEqual([
+    {
+      id: expect.any(String),
+      name: 'Shack Startup',
+      initialDelaySeconds: 20,
+      interDelaySeconds: 5,
+      autoBoot: false,
+      programs: [],
+    },
+  ]);
+  return { profiles, activeProfileId };
+}
+
+describe('hydrate', () => {
+  it('starts with one default profile when nothing was saved, and saves nothing', async () => {
+    const calls = await hydrateFrom('');
+    const { profiles, activeProfileId } = expectOneDefaultProfile();
+    expect(activeProfileId).toBe(profiles[0]?.id);
+    expect(store()).toMatchObject({ ...firstStartFields, unreadableState: null });
+    expect(commandsOf(calls)).toEqual(['load_state']);
+  });
+
+  it.each([['{}'], ['5'], ['"text"'], ['[1,2]'], ['{"profiles":[]}'], ['{"profiles":null}']])(
+    'loads %s as a first start',
+    async (text) => {
+      await hydrateFrom(text);
+      const { profiles, activeProfileId } = expectOneDefaultProfile();
+      expect(activeProfileId).toBe(profiles[0]?.id);
+      expect(store()).toMatchObject({ ...firstStartFields, unreadableState: null });
+    },
+  );
+
+  it('keeps a stored active id even when it names no profile', async () => {
+    await hydrateFrom('{"profiles":[],"activeProfileId":"gone"}');
+    expectOneDefaultProfile();
+    expect(store().activeProfileId).toBe('gone');
+  });
+
+  it('takes every stored value as it is, without clamping', async () => {
+    await hydrateFrom(
+      JSON.stringify({
+        profiles: [
+          { id: 'a', name: 'A', initialDelaySeconds: 900, interDelaySeconds: 0, autoBoot: true },
+          { id: 'b', name: 'B', initialDelaySeconds: 0, programs: [] },
+        ],
+        activeProfileId: 'b',
+        autostartEnabled: true,
+        autostartMethod: 'weird',
+        interProfileDelaySeconds: 0,
+        theme: 'rack',
+        installId: 'abc123def456',
+        usageStatsEnabled: false,
+      }),
+    );
+    expect(store()).toMatchObject({
+      activeProfileId: 'b',
+      autostartEnabled: true,
+      autostartMethod: 'weird',
+      interProfileDelaySeconds: 0,
+      theme: 'rack',
+      installId: 'abc123def456',
+      usageStatsEnabled: false,
+      hydrated: true,
+    });
+    expect(store().profiles.map((p) => [p.id, p.initialDelaySeconds, p.interDelaySeconds])).toEqual(
+      [
+        ['a', 900, 0],
+        ['b', 0, 5],
+      ],
+    );
+  });
+
+  it.each([
+    ['rack', 'rack'],
+    ['Rack', 'phoenix'],
+    ['phoenix', 'phoenix'],
+    ['dark', 'phoenix'],
+    [1, 'phoenix'],
+    [null, 'phoenix'],
+  ])('loads the theme %j as %s', async (stored, expected) => {
+    useLauncherStore.setState({ theme: 'rack' });
+    await hydrateFrom(JSON.stringify({ theme: stored }));
+    expect(store().theme).toBe(expected);
+  });
+
+  it('drops keys of its own, so the next save no longer holds them', async () => {
+    const calls = await hydrateFrom(
+      '{"profiles":[{"id":"p","name":"N","colour":"red","programs":[{"id":"g","label":"L",' +
+        '"path":"x.exe","icon":"data:"}]}],"activeProfileId":"p","window":{"w":3}}',
+    );
+    await store().persist();
+    expect(savedTexts(calls)).toEqual([
+      '{"profiles":[{"id":"p","name":"N","initialDelaySeconds":20,"interDelaySeconds":5,' +
+        '"autoBoot":false,"programs":[{"id":"g","label":"L","path":"x.exe","args":"","cwd":"",' +
+        '"runAsAdmin":false}]}],"activeProfileId":"p","autostartEnabled":false,' +
+        '"autostartMethod":"registry","interProfileDelaySeconds":3,"theme":"phoenix","installId":"",' +
+        '"usageStatsEnabled":true}',
+    ]);
+  });
+
+  it.each([
+    ['null', 'the saved state is null'],
+    ['{"profiles":5}', '"profiles" is not a list'],
+    ['{"profiles":[null]}', 'a profile in the list is null'],
+    ['{"profiles":[{"programs":[null]}]}', 'a program in the list is null'],
+    ['{"profiles":[', expect.stringMatching(/JSON/)],
+  ])('falls back to a default profile for %s and keeps the text', async (text, cause) => {
+    useLauncherStore.setState({ theme: 'rack', interProfileDelaySeconds: 7 });
+    const calls = await hydrateFrom(text);
+    const { profiles, activeProfileId } = expectOneDefaultProfile();
+    expect(activeProfileId).toBe(profiles[0]?.id);
+    expect(store()).toMatchObject({ hydrated: true, theme: 'rack', interProfileDelaySeconds: 7 });
+    expect(store().unreadableState).toEqual({ text, cause });
+    expect(commandsOf(calls)).toEqual(['load_state']);
+  });
+
+  it('falls back silently when the host cannot read the state', async () => {
+    const calls = recordHost({
+      load_state: () =>
+        Promise.reject('Could not read saved state: stream did not contain valid UTF-8'),
+    });
+    await store().hydrate();
+    expectOneDefaultProfile();
+    expect(store().hydrated).toBe(true);
+    expect(store().unreadableState).toEqual({
+      text: null,
+      cause: 'Could not read saved state: stream did not contain valid UTF-8',
+    });
+    expect(commandsOf(calls)).toEqual(['load_state']);
+  });
+});
+
+describe('persist', () => {
+  it('saves the default state with every key in order and no blank', async () => {
+    vi.spyOn(Math, 'random').mockReturnValue(0.5);
+    vi.spyOn(Date, 'now').mockReturnValue(1765706400000);
+    const calls = await hydrateFrom('');
+    await store().persist();
+    expect(savedTexts(calls)).toEqual([
+      '{"profiles":[{"id":"imj5k01s0","name":"Shack Startup","initialDelaySeconds":20,' +
+        '"interDelaySeconds":5,"autoBoot":false,"programs":[]}],"activeProfileId":"imj5k01s0",' +
+        '"autostartEnabled":false,"autostartMethod":"registry","interProfileDelaySeconds":3,' +
+        '"theme":"phoenix","installId":"","usageStatsEnabled":true}',
+    ]);
+  });
+
+  it('ignores a failed save and keeps the change', async () => {
+    recordHost({ save_state: () => Promise.reject('Could not write saved state: disk full') });
+    store().setTheme('rack');
+    await expect(store().persist()).resolves.toBeUndefined();
+    expect(store().theme).toBe('rack');
+  });
+});
+
+describe('replaceAllProfiles', () => {
+  it('normalises the list, activates the first profile, saves and updates the start-up entry', async () => {
+    useLauncherStore.setState({
+      theme: 'rack',
+      interProfileDelaySeconds: 9,
+      autostartMethod: 'task',
+      installId: 'keepme12',
+      usageStatsEnabled: false,
+    });
+    const calls = recordHost();
+    store().replaceAllProfiles([
+      { id: 'x', name: 'X', extra: true },
+      { id: 'x', name: 'Twin', autoBoot: true },
+    ]);
+    await settle();
+    expect(store().profiles.map((p) => [p.id, p.name, p.autoBoot])).toEqual([
+      ['x', 'X', false],
+      ['x', 'Twin', true],
+    ]);
+    expect(store()).toMatchObject({
+      activeProfileId: 'x',
+      theme: 'rack',
+      interProfileDelaySeconds: 9,
+      autostartMethod: 'task',
+      installId: 'keepme12',
+      usageStatsEnabled: false,
+      autostartEnabled: true,
+    });
+    expect(commandsOf(calls).slice(0, 2)).toEqual(['save_state', 'set_autostart']);
+    expect(calls[1]?.args).toEqual({ enabled: true, method: 'task' });
+  });
+
+  it('leaves no active profile for an empty list', () => {
+    recordHost();
+    store().replaceAllProfiles([]);
+    expect(store().profiles).toEqual([]);
+    expect(store().activeProfileId).toBeNull();
+  });
+});
+
+describe('offerUnreadableStateCopy', () => {
+  const unreadable = { text: '{"profiles":5,"keep":"me"}', cause: '"profiles" is not a list' };
+
+  it('writes the kept text where the user chooses', async () => {
+    useLauncherStore.setState({ unreadableState: unreadable });
+    const calls = recordHost({
+      'plugin:dialog|message': () => 'Ok',
+      'plugin:dialog|save': () => '/home/u/copy.json',
+    });
+    await store().offerUnreadableStateCopy();
+    expect(calls[0]?.args).toMatchObject({ buttons: 'OkCancel' });
+    expect(messagesShown(calls)[0]).toBe(
+      'Your saved profiles could not be read and were replaced by a default profile.\n\n' +
+        'Reason: "profiles" is not a list\n\nSave a copy of the unreadable file?',
+    );
+    expect(calls[1]?.args).toEqual({
+      options: {
+        defaultPath: 'profiles-unreadable.json',
+        filters: [{ name: 'JSON', extensions: ['json'] }],
+      },
+    });
+    expect(calls[2]).toEqual({
+      cmd: 'export_profiles',
+      args: { path: '/home/u/copy.json', json: unreadable.text },
+    });
+    expect(store().unreadableState).toBeNull();
+  });
+
+  it('writes nothing when the user declines', async () => {
+    useLauncherStore.setState({ unreadableState: unreadable });
+    const calls = recordHost({ 'plugin:dialog|message': () => 'Cancel' });
+    await store().offerUnreadableStateCopy();
+    expect(commandsOf(calls)).toEqual(['plugin:dialog|message']);
+    expect(store().unreadableState).toBeNull();
+  });
+
+  it('reports a failed copy and keeps the text for another try', async () => {
+    useLauncherStore.setState({ unreadableState: unreadable });
+    const calls = recordHost({
+      'plugin:dialog|message': () => 'Ok',
+      'plugin:dialog|save': () => '/nowhere/copy.json',
+      export_profiles: () => Promise.reject('Could not write "/nowhere/copy.json": No such file'),
+    });
+    await store().offerUnreadableStateCopy();
+    await settle();
+    expect(messagesShown(calls)[1]).toBe(
+      'Could not export profiles: Could not write "/nowhere/copy.json": No such file',
+    );
+    expect(store().unreadableState).toEqual(unreadable);
+  });
+
+  it('only tells the user when the host could not read the file', async () => {
+    useLauncherStore.setState({
+      unreadableState: { text: null, cause: 'Could not read saved state: x' },
+    });
+    const calls = recordHost();
+    await store().offerUnreadableStateCopy();
+    await settle();
+    expect(commandsOf(calls)).toEqual(['plugin:dialog|message']);
+    expect(calls[0]?.args).toMatchObject({ buttons: 'Ok' });
+    expect(messagesShown(calls)).toEqual([
+      'Your saved profiles could not be read and were replaced by a default profile.\n\n' +
+        'Reason: Could not read saved state: x',
+    ]);
+    expect(store().unreadableState).toBeNull();
+  });
+
+  it('does nothing when the saved state was read', async () => {
+    const calls = recordHost();
+    await store().offerUnreadableStateCopy();
+    expect(calls).toEqual([]);
+  });
+
+  it('survives the start-up saves that replace the file', async () => {
+    vi.useFakeTimers();
+    const calls = await hydrateFrom('not json');
+    store().startUsageStats();
+    await settle();
+    expect(savedTexts(calls).length).toBeGreaterThan(0);
+    expect(store().unreadableState?.text).toBe('not json');
+  });
+});
