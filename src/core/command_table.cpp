@@ -1,6 +1,8 @@
 #include "core/data_file_commands.h"
 #include "core/dispatch.h"
 #include "core/launch_args.h"
+#include "core/update_check.h"
+#include "core/usage_ping.h"
 
 namespace core {
 
@@ -15,6 +17,8 @@ std::span<const CommandSpec> command_table() {
         {"save_state", Runs::main_thread, save_state_command},
         {"load_state", Runs::main_thread, load_state_command},
         {"get_launch_args", Runs::main_thread, get_launch_args_command},
+        {"check_update", Runs::task, check_update_command},
+        {"send_ping", Runs::task, send_ping_command},
     };
     return commands;
 }

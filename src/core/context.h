@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/build_config.h"
+#include "core/http_settings.h"
 #include "platform/platform.h"
 
 #include <string>
@@ -16,6 +17,8 @@ struct Context {
     std::vector<std::string> launch_args;
     // The vendor's web site (an https origin without a trailing slash); tests point it elsewhere.
     std::string vendor_site = std::string(build::vendor_site);
+    // Certificates and time-out of the requests to vendor_site.
+    HttpSettings http = {};
 };
 
 } // namespace core
