@@ -37,7 +37,8 @@ std::expected<fs::path, std::string> resolve_state_file_path(const Context& cont
 
 std::string format_log_line(const std::tm& local_time, std::string_view text) {
     std::array<char, 32> stamp{};
-    std::size_t length = std::strftime(stamp.data(), stamp.size(), "%Y-%m-%d %H:%M:%S", &local_time);
+    std::size_t length =
+        std::strftime(stamp.data(), stamp.size(), "%Y-%m-%d %H:%M:%S", &local_time);
     std::string line;
     line.reserve(length + text.size() + 4);
     line += '[';

@@ -149,10 +149,11 @@ std::expected<std::uint32_t, std::string> ArgReader::u32(std::string_view key) c
     if (!value.is_number_integer()) { // covers signed and unsigned integers, not floats
         return std::unexpected(failure(key, invalid_type(value, "u32")));
     }
-    bool in_range = value.is_number_unsigned()
-                        ? value.get<std::uint64_t>() <= std::numeric_limits<std::uint32_t>::max()
-                        : value.get<std::int64_t>() >= 0 &&
-                              value.get<std::int64_t>() <= std::numeric_limits<std::uint32_t>::max();
+    bool in_range =
+        value.is_number_unsigned()
+            ? value.get<std::uint64_t>() <= std::numeric_limits<std::uint32_t>::max()
+            : value.get<std::int64_t>() >= 0 &&
+                  value.get<std::int64_t>() <= std::numeric_limits<std::uint32_t>::max();
     if (!in_range) {
         return std::unexpected(
             failure(key, "invalid value: " + describe_json_value(value) + ", expected u32"));

@@ -18,7 +18,8 @@ class ArgReader {
     ArgReader(std::string_view command, const Json& arguments, bool bytes_payload = false);
 
     std::expected<std::string, std::string> text(std::string_view key) const;
-    std::expected<std::optional<std::string>, std::string> optional_text(std::string_view key) const;
+    std::expected<std::optional<std::string>, std::string>
+    optional_text(std::string_view key) const;
     std::expected<bool, std::string> boolean(std::string_view key) const;
     std::expected<std::uint32_t, std::string> u32(std::string_view key) const;
 

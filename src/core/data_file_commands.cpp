@@ -24,12 +24,16 @@ std::expected<std::string, std::string> read_text_file(const Context& context,
     return std::move(*bytes);
 }
 
-std::string quoted_path(const std::string& path) { return "\"" + path + "\""; }
+std::string quoted_path(const std::string& path) {
+    return "\"" + path + "\"";
+}
 
 // A NUL would silently cut the path short at the system call and name another file.
 constexpr std::string_view nul_in_path = "file name contained an unexpected NUL byte";
 
-bool holds_nul(const std::string& path) { return path.find('\0') != std::string::npos; }
+bool holds_nul(const std::string& path) {
+    return path.find('\0') != std::string::npos;
+}
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,13 @@ struct ClipboardCalls {
     std::function<std::string(std::uint32_t code)> system_error_message;
 };
 
+// An image as four bytes a pixel (red, green, blue, alpha), rows from top to bottom.
+struct RgbaImage {
+    std::vector<std::uint8_t> rgba;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
 // Desktop integration: the clipboard's file list and opening a web address.
 struct DesktopOps {
     // Filled on Windows; when its members are set, the file list is read through them.
@@ -52,6 +60,10 @@ struct DesktopOps {
     // Hands a web address to the desktop's handler (explorer.exe on Windows, xdg-open
     // elsewhere): started plainly and not waited for. The error is the start failure's code.
     std::function<std::expected<void, OsCode>(const std::string& url)> open_url;
+    // The executable's own icon as the default window icon, or nothing when it has none. Left
+    // empty where the system keeps no icon inside the executable; the shell then uses the
+    // packaged artwork.
+    std::function<std::optional<RgbaImage>()> default_window_icon;
 };
 
 DesktopOps native_desktop_ops();

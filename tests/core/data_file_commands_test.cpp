@@ -85,7 +85,8 @@ TEST_F(DataFiles, InvalidUtf8IsRefusedWithItsCause) {
     fs::create_directories(data_dir);
     write_bytes(data_dir / "launch-log.txt", "ok\xFF\n");
     write_bytes(data_dir / "profiles.json", "{\xC3}");
-    EXPECT_EQ(call("get_log").error(), "Could not read log file: stream did not contain valid UTF-8");
+    EXPECT_EQ(call("get_log").error(),
+              "Could not read log file: stream did not contain valid UTF-8");
     EXPECT_EQ(call("load_state").error(),
               "Could not read saved state: stream did not contain valid UTF-8");
 }

@@ -76,8 +76,8 @@ TEST(Dispatch, GetLaunchArgsListsEveryArgument) {
     dispatcher.context.launch_args = {"/opt/corvel-dezuro", "--autostart", "--AUTOSTART"};
     Answer answer;
     ASSERT_TRUE(dispatcher.call("get_launch_args", nullptr, answer));
-    EXPECT_EQ(answer.result->value(), Json::array({"/opt/corvel-dezuro", "--autostart",
-                                                   "--AUTOSTART"}));
+    EXPECT_EQ(answer.result->value(),
+              Json::array({"/opt/corvel-dezuro", "--autostart", "--AUTOSTART"}));
 }
 
 } // namespace
