@@ -1,5 +1,7 @@
+#include "core/close.h"
 #include "core/data_file_commands.h"
 #include "core/dispatch.h"
+#include "core/launch.h"
 #include "core/launch_args.h"
 #include "core/update_check.h"
 #include "core/usage_ping.h"
@@ -19,6 +21,8 @@ std::span<const CommandSpec> command_table() {
         {"get_launch_args", Runs::main_thread, get_launch_args_command},
         {"check_update", Runs::task, check_update_command},
         {"send_ping", Runs::task, send_ping_command},
+        {"launch_program", Runs::main_thread, launch_program_command},
+        {"close_program", Runs::main_thread, close_program_command},
     };
     return commands;
 }
