@@ -4,6 +4,8 @@
 #include "core/paths.h"
 #include "core/text.h"
 
+#include <ctime>
+
 namespace core {
 namespace {
 
@@ -22,6 +24,17 @@ std::expected<std::string, std::string> read_text_file(const Context& context,
         return std::unexpected(std::string(invalid_utf8));
     }
     return std::move(*bytes);
+}
+
+void set_aside_unreadable_state(const Context& context, const fs::path& state_path,
+                                std::string_view bytes) {
+    std::tm now = context.ops.system.local_time_now();
+    char stamp[32];
+    std::size_t length = std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &now);
+    fs::path copy = state_path;
+    copy.replace_filename("profiles.unreadable-" + std::string(stamp, length) + ".json");
+    (void)context.ops.files.write_file_atomically(copy,
+                                                  bytes); // best effort: the load fails anyway
 }
 
 std::string quoted_path(const std::string& path) {
@@ -102,11 +115,18 @@ CommandResult load_state_command(const Context& context, const ArgReader&) {
     if (!context.ops.files.attributes(*state_path)) {
         return Json("");
     }
-    auto content = read_text_file(context, *state_path);
-    if (!content) {
-        return std::unexpected("Could not read saved state: " + content.error());
+    auto bytes = context.ops.files.read_file(*state_path);
+    if (!bytes) {
+        return std::unexpected("Could not read saved state: " +
+                               context.ops.system.error_text(bytes.error()));
     }
-    return Json(std::move(*content));
+    if (!text::is_valid_utf8(*bytes)) {
+        // The page starts over with a default state and saves it at once, which would replace
+        // these bytes for good; keep a copy beside them first.
+        set_aside_unreadable_state(context, *state_path, *bytes);
+        return std::unexpected("Could not read saved state: " + std::string(invalid_utf8));
+    }
+    return Json(std::move(*bytes));
 }
 
 CommandResult export_profiles_command(const Context& context, const ArgReader& arguments) {

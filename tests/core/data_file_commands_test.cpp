@@ -91,6 +91,16 @@ TEST_F(DataFiles, InvalidUtf8IsRefusedWithItsCause) {
               "Could not read saved state: stream did not contain valid UTF-8");
 }
 
+TEST_F(DataFiles, AnUnreadableStateIsSetAsideBeforeTheNextSaveReplacesIt) {
+    fs::create_directories(data_dir);
+    write_bytes(data_dir / "profiles.json", "{\"profiles\":\"\xFF\"}");
+    ASSERT_FALSE(call("load_state").has_value());
+    ASSERT_TRUE(call("save_state", {{"json", "{}"}}).has_value());
+    EXPECT_EQ(read_bytes(data_dir / "profiles.unreadable-20260304-050607.json"),
+              "{\"profiles\":\"\xFF\"}");
+    EXPECT_EQ(read_bytes(data_dir / "profiles.json"), "{}");
+}
+
 TEST_F(DataFiles, AStateFileThatIsAFolderCountsAsPresent) {
     fs::create_directories(data_dir / "profiles.json");
     auto result = call("load_state");
