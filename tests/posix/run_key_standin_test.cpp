@@ -26,7 +26,7 @@ class RunKeyStandin : public ::testing::Test {
 };
 
 TEST_F(RunKeyStandin, AValueWrittenThroughOneKeyIsReadThroughAnother) {
-    std::string data("\"\0/\0x\0\0\0", 10);
+    std::string data("\"\0/\0x\0\0\0", 8);
     auto writer = create();
     ASSERT_TRUE(ops.set_value(writer, "CorvelDezuro", platform::reg_sz, data).has_value());
     ASSERT_TRUE(ops.close_key(writer).has_value());
