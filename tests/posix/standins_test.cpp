@@ -1,0 +1,316 @@
+// The stand-ins for powershell, taskkill and tasklist, run for real through the host's own
+// child-process operation, against real launched programs.
+
+#include "core/close.h"
+#include "core/launch.h"
+#include "platform/processes.h"
+#include "standins/process_table.h"
+
+#include "posix/scoped_env.h"
+#include "support/temp_dir.h"
+#include "support/test_context.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+auto run = platform::native_process_ops().run_hidden;
+
+// A program that writes its working folder and arguments to the file named by
+// $CORVEL_WORKER_RECORD, then waits in a loop with a child of its own; the stubborn one ignores
+// the polite request to end (its children inherit that).
+fs::path write_worker(const fs::path& path, bool stubborn = false) {
+    std::ofstream(path) << "#!/bin/sh\n"
+                        << (stubborn ? "trap '' TERM\n" : "")
+                        << "{ pwd -P; printf '%s\\0' \"$@\"; } > \"$CORVEL_WORKER_RECORD.part\"\n"
+                           "mv \"$CORVEL_WORKER_RECORD.part\" \"$CORVEL_WORKER_RECORD\"\n"
+                           "while :; do sleep 1; done\n";
+    fs::permissions(path, fs::perms::owner_all);
+    return path;
+}
+
+// Waits for something the system does in its own time; the tests never assert on how long.
+template <typename Condition> bool eventually(Condition condition) {
+    for (int i = 0; i < 1000; ++i) {
+        if (condition()) {
+            return true;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return condition();
+}
+
+bool alive(pid_t pid) {
+    auto process = standins::read_process(pid);
+    return process && process->state != 'Z';
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+struct Record {
+    std::string cwd;
+    std::vector<std::string> args;
+};
+
+Record parse_record(const std::string& bytes) {
+    Record record;
+    std::size_t line_end = bytes.find('\n');
+    record.cwd = bytes.substr(0, line_end);
+    std::size_t start = line_end + 1;
+    for (std::size_t end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1) {
+        record.args.push_back(bytes.substr(start, end - start));
+    }
+    return record;
+}
+
+// Ends whatever a test launched, its children included, however the test went.
+struct LaunchedTree {
+    pid_t pid = 0;
+    ~LaunchedTree() {
+        if (pid > 1) {
+            for (const auto& child : standins::descendants_of(pid, standins::running_processes())) {
+                ::kill(child.pid, SIGKILL);
+            }
+            ::kill(pid, SIGKILL);
+        }
+    }
+};
+
+class Standins : public ::testing::Test {
+  protected:
+    testing_support::TempDir folder;
+    fs::path record = folder.path / "record";
+    testing_support::ScopedEnv record_env{"CORVEL_WORKER_RECORD", record.string()};
+    LaunchedTree launched;
+
+    // Launches through the powershell stand-in exactly as the host does.
+    platform::ProcessOutput launch(const fs::path& program, const std::string& args,
+                                   std::optional<std::string> cwd = std::nullopt) {
+        std::string script = core::build_launch_script(
+            program.string(), core::split_launch_arguments(args), cwd, false);
+        auto result = run("powershell", {"-NoProfile", "-NonInteractive", "-Command", script});
+        EXPECT_TRUE(result.has_value()) << result.error();
+        if (result && result->exit_code == 0) {
+            launched.pid =
+                core::parse_process_id(result->out.substr(0, result->out.find('\n'))).value_or(0);
+        }
+        return result.value_or(platform::ProcessOutput{.exit_code = -1, .out = "", .err = ""});
+    }
+
+    Record wait_for_record() {
+        EXPECT_TRUE(eventually([&] { return fs::exists(record); }));
+        return parse_record(read_file(record));
+    }
+};
+
+TEST_F(Standins, PowershellStartsTheProgramDetachedWithItsArgumentsAndFolder) {
+    fs::path work = folder.path / "work dir";
+    fs::create_directories(work);
+    fs::path worker = write_worker(folder.path / "worker.exe");
+
+    auto output =
+        launch(worker, "--port 7 \"my log.txt\" it's \xE2\x80\x99q\xE2\x80\x99", work.string());
+    ASSERT_EQ(output.exit_code, 0) << output.err;
+    ASSERT_GT(launched.pid, 1);
+    EXPECT_EQ(output.out, std::to_string(launched.pid) + "\n");
+
+    Record seen = wait_for_record();
+    EXPECT_EQ(seen.cwd, work.string());
+    EXPECT_EQ(seen.args, (std::vector<std::string>{"--port", "7", "my log.txt", "it's",
+                                                   "\xE2\x80\x99q\xE2\x80\x99"}));
+    EXPECT_TRUE(alive(launched.pid));
+    // In a session of its own, and no longer the child of anything the host ran.
+    EXPECT_EQ(::getsid(launched.pid), launched.pid);
+    EXPECT_NE(standins::read_process(launched.pid)->parent, ::getpid());
+}
+
+TEST_F(Standins, PowershellFindsAPathWithBlanksAndQuotesOfEveryKind) {
+    fs::path odd = folder.path / "it's a \u2019test\u2019 \u2018dir\u201B";
+    fs::create_directories(odd);
+    // A decoy where a quote left undoubled would cut the path short.
+    write_worker(folder.path / "it", false);
+    fs::path worker = write_worker(odd / "worker.exe");
+
+    auto output = launch(worker, "a", odd.string());
+    ASSERT_EQ(output.exit_code, 0) << output.err;
+    Record seen = wait_for_record();
+    EXPECT_EQ(seen.cwd, odd.string());
+    EXPECT_EQ(seen.args, std::vector<std::string>{"a"});
+    EXPECT_EQ(standins::read_process(launched.pid)->name, "worker.exe");
+}
+
+TEST_F(Standins, PowershellFailuresGoToStandardErrorWithExitCodeOne) {
+    fs::path worker = write_worker(folder.path / "worker.exe");
+    struct Case {
+        std::string script;
+        std::string error_start;
+    } cases[] = {
+        {core::build_launch_script((folder.path / "missing.exe").string(), {}, std::nullopt, false),
+         "Start-Process : This command cannot be run due to the error: The system cannot find "
+         "the file specified."},
+        {core::build_launch_script(worker.string(), {}, (folder.path / "no such dir").string(),
+                                   false),
+         "Start-Process : This command cannot be run because the working directory"},
+        {core::build_launch_script("", {}, std::nullopt, false),
+         "Start-Process : Cannot validate argument on parameter 'FilePath'."},
+        {"Get-Process", "The stand-in powershell does not know this script."},
+        {"$p = Start-Process -FilePath 'x' -PassThru -Wait; $p.Id",
+         "The stand-in powershell cannot run this launch script:"},
+        {"'unterminated", "The stand-in powershell cannot read this script:"},
+    };
+    for (const auto& c : cases) {
+        auto result = run("powershell", {"-NoProfile", "-NonInteractive", "-Command", c.script});
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(result->exit_code, 1) << c.script;
+        EXPECT_EQ(result->out, "") << c.script;
+        EXPECT_TRUE(result->err.starts_with(c.error_start)) << result->err;
+    }
+    EXPECT_FALSE(fs::exists(record));
+    EXPECT_EQ(run("powershell", {"-Command"})->exit_code, 1);
+}
+
+TEST_F(Standins, TasklistListsALiveProcessWithItsIdInTheSecondColumn) {
+    auto output = launch(write_worker(folder.path / "worker.exe"), "");
+    ASSERT_EQ(output.exit_code, 0) << output.err;
+    std::string id = std::to_string(launched.pid);
+
+    auto listed = run("tasklist", {"/FI", "PID eq " + id, "/NH"});
+    ASSERT_TRUE(listed.has_value());
+    EXPECT_EQ(listed->exit_code, 0);
+    std::istringstream row(listed->out);
+    std::string image, pid, session;
+    row >> image >> pid >> session;
+    EXPECT_EQ(image, "worker.exe");
+    EXPECT_EQ(pid, id);
+    EXPECT_EQ(session, "Console");
+    EXPECT_TRUE(listed->out.ends_with(" K\n")) << listed->out;
+
+    auto with_header = run("tasklist", {"/FI", "PID eq " + id});
+    EXPECT_NE(with_header->out.find("Image Name"), std::string::npos);
+}
+
+TEST_F(Standins, TasklistDoesNotListEndedOrUnknownProcesses) {
+    pid_t zombie = ::fork();
+    if (zombie == 0) {
+        ::_exit(0);
+    }
+    ASSERT_TRUE(eventually([&] { return standins::read_process(zombie)->state == 'Z'; }));
+    const std::string none = "INFO: No tasks are running which match the specified criteria.\n";
+    for (std::string filter : {"PID eq " + std::to_string(zombie), std::string("PID eq 0"),
+                               std::string("PID eq 2147483648"), std::string("pid EQ abc")}) {
+        auto listed = run("tasklist", {"/FI", filter, "/NH"});
+        ASSERT_TRUE(listed.has_value());
+        EXPECT_EQ(listed->out, none) << filter;
+        EXPECT_EQ(listed->exit_code, 0);
+    }
+    auto killed = run("taskkill", {"/F", "/PID", std::to_string(zombie), "/T"});
+    EXPECT_EQ(killed->exit_code, 128);
+    ::waitpid(zombie, nullptr, 0);
+
+    auto unknown_filter = run("tasklist", {"/FI", "IMAGENAME eq worker.exe", "/NH"});
+    EXPECT_EQ(unknown_filter->exit_code, 1);
+    EXPECT_EQ(unknown_filter->err, "ERROR: The search filter cannot be recognized.\n");
+}
+
+TEST_F(Standins, TaskkillEndsTheWholeTree) {
+    auto output = launch(write_worker(folder.path / "worker.exe"), "");
+    ASSERT_EQ(output.exit_code, 0) << output.err;
+    wait_for_record();
+    std::vector<standins::ProcessEntry> children;
+    ASSERT_TRUE(eventually([&] {
+        children = standins::descendants_of(launched.pid, standins::running_processes());
+        return !children.empty();
+    }));
+
+    auto killed = run("taskkill", {"/PID", std::to_string(launched.pid), "/T"});
+    ASSERT_TRUE(killed.has_value());
+    EXPECT_EQ(killed->exit_code, 0) << killed->err;
+    EXPECT_NE(killed->out.find("SUCCESS: Sent termination signal to the process with PID " +
+                               std::to_string(launched.pid)),
+              std::string::npos)
+        << killed->out;
+    EXPECT_TRUE(eventually([&] { return !alive(launched.pid); }));
+    for (const auto& child : children) {
+        EXPECT_TRUE(eventually([&] { return !alive(child.pid); })) << child.name;
+    }
+}
+
+TEST_F(Standins, TaskkillErrors) {
+    struct Case {
+        std::vector<std::string> args;
+        int exit_code;
+        std::string err;
+    } cases[] = {
+        {{"/PID", "2147483000", "/T"}, 128, "ERROR: The process \"2147483000\" not found.\n"},
+        {{"/F", "/PID", "99999999999", "/T"},
+         128,
+         "ERROR: The process \"99999999999\" not found.\n"},
+        {{"/PID", "-1", "/T"}, 128, "ERROR: The process \"-1\" not found.\n"},
+        {{"/PID", "0"},
+         1,
+         "ERROR: The process with PID 0 could not be terminated.\nReason: This is critical "
+         "system process. Taskkill cannot end this process.\n"},
+        {{"/PID", "1", "/F"},
+         1,
+         "ERROR: The process with PID 1 could not be terminated.\nReason: This is critical "
+         "system process. Taskkill cannot end this process.\n"},
+        {{"/T"},
+         1,
+         "ERROR: Invalid syntax. Neither /FI nor /PID nor /IM were specified.\nType "
+         "\"TASKKILL /?\" for usage.\n"},
+        {{"/PID"},
+         1,
+         "ERROR: Invalid syntax. Value expected for '/PID'.\nType \"TASKKILL /?\" for usage.\n"},
+        {{"/X"}, 1, "ERROR: Invalid argument/option - '/X'.\nType \"TASKKILL /?\" for usage.\n"},
+    };
+    for (const auto& c : cases) {
+        auto result = run("taskkill", c.args);
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(result->exit_code, c.exit_code) << c.args[0];
+        EXPECT_EQ(result->err, c.err);
+    }
+}
+
+// The host's close command with the real tools: the polite request, then the pause, then force.
+TEST_F(Standins, CloseProgramEndsPoliteAndStubbornPrograms) {
+    testing_support::TempDir roaming;
+    core::Context context = testing_support::make_test_context(roaming.path);
+    context.ops.system.sleep = [](std::chrono::milliseconds pause) {
+        std::this_thread::sleep_for(pause);
+    };
+    fs::path log = roaming.path / "com.tovrin.zenthraloader" / "launch-log.txt";
+
+    for (bool stubborn : {false, true}) {
+        SCOPED_TRACE(stubborn ? "stubborn" : "polite");
+        fs::remove(record);
+        auto output = launch(write_worker(folder.path / "worker.exe", stubborn), "");
+        ASSERT_EQ(output.exit_code, 0) << output.err;
+        wait_for_record();
+        ASSERT_TRUE(core::is_process_running(context, static_cast<std::uint32_t>(launched.pid)));
+
+        auto closed = core::close_program(
+            context, {.label = "W", .pid = static_cast<std::uint32_t>(launched.pid)});
+        EXPECT_TRUE(closed.has_value()) << closed.error();
+        EXPECT_FALSE(core::is_process_running(context, static_cast<std::uint32_t>(launched.pid)));
+        std::string entry = "closed \"W\" (pid " + std::to_string(launched.pid) + ") OK \u2014 " +
+                            (stubborn ? "force-closed after no response" : "closed gracefully");
+        EXPECT_TRUE(read_file(log).ends_with(entry + "\n")) << read_file(log);
+    }
+}
+
+} // namespace
