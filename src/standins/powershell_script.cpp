@@ -21,10 +21,14 @@ bool is_blank(char c) {
     return c == ' ' || c == '\t';
 }
 
+bool is_symbol(char c) {
+    return c == '(' || c == '{' || c == '}' || c == '[' || c == ']';
+}
+
 bool ends_word(std::string_view text, std::size_t position) {
     char c = text[position];
-    return is_blank(c) || c == '(' || c == ')' || c == ',' || c == ';' || c == '=' || c == '"' ||
-           c == '\r' || c == '\n' || quote_length(text, position) > 0;
+    return is_blank(c) || is_symbol(c) || c == ')' || c == ',' || c == ';' || c == '=' ||
+           c == '"' || c == '\r' || c == '\n' || quote_length(text, position) > 0;
 }
 
 // A quote doubled inside the string stands for itself; a single one ends the string.
@@ -88,9 +92,12 @@ std::expected<std::vector<Token>, std::string> tokenize(std::string_view script)
                                         : TokenKind::assign;
             tokens.push_back({kind, std::string(1, c)});
             ++position;
-        } else if (c == '"' || c == '(' || c == '\r' || c == '\n') {
+        } else if (is_symbol(c)) {
+            tokens.push_back({TokenKind::symbol, std::string(1, c)});
+            ++position;
+        } else if (c == '"' || c == '\r' || c == '\n') {
             // Double-quoted strings expand variables and sub-expressions, and the host never
-            // writes them; nor does it write sub-expressions or several lines.
+            // writes them; nor does it write several lines.
             return std::unexpected("Unexpected character '" + std::string(1, c) + "' at offset " +
                                    std::to_string(position) + ".");
         } else {

@@ -1,7 +1,7 @@
 #pragma once
 // The small part of PowerShell's language that the host's scripts use: bare words, single-quoted
-// strings, array literals "@(...)", "=", "," and ";". Each script the stand-in understands is
-// matched against this token list by a parser of its own (see launch_script.h).
+// strings, array literals "@(...)", brackets and braces, "=", "," and ";". Each script the stand-in
+// understands is matched against this token list by a parser of its own (see launch_script.h).
 
 #include <cstddef>
 #include <expected>
@@ -20,6 +20,7 @@ enum class TokenKind {
     comma,
     semicolon,
     assign, // "="
+    symbol, // one of ( { } [ ]; text holds it
 };
 
 struct Token {

@@ -12,7 +12,11 @@ using standins::ps::TokenKind;
 std::vector<std::string> strings_of(const std::vector<Token>& tokens) {
     std::vector<std::string> values;
     for (const auto& token : tokens) {
-        values.push_back((token.kind == TokenKind::string ? "s:" : "w:") + token.text);
+        const char* kind = token.kind == TokenKind::string   ? "s:"
+                           : token.kind == TokenKind::word   ? "w:"
+                           : token.kind == TokenKind::symbol ? "y:"
+                                                             : "p:";
+        values.push_back(kind + token.text);
     }
     return values;
 }
@@ -33,6 +37,10 @@ TEST(PowershellTokens, EveryKindOfSingleQuoteEndsAStringUnlessDoubled) {
         {"'a\u2019 b", {"s:a", "w:b"}},
         {"'\u201C\u201D\"'", {"s:\u201C\u201D\""}},
         {"$p.Id  \t-Verb", {"w:$p.Id", "w:-Verb"}},
+        {"$x = @('a','b'); $x", {"w:$x", "p:=", "p:@(", "s:a", "p:,", "s:b", "p:)", "p:;", "w:$x"}},
+        {"[A.B]::C('x'); if ($i -eq $null) { exit 1 }",
+         {"y:[", "w:A.B", "y:]", "w:::C", "y:(", "s:x", "p:)", "p:;", "w:if", "y:(", "w:$i",
+          "w:-eq", "w:$null", "p:)", "y:{", "w:exit", "w:1", "y:}"}},
     };
     for (const auto& c : cases) {
         auto tokens = standins::ps::tokenize(c.script);
@@ -42,7 +50,7 @@ TEST(PowershellTokens, EveryKindOfSingleQuoteEndsAStringUnlessDoubled) {
 }
 
 TEST(PowershellTokens, RefusesWhatTheHostNeverWrites) {
-    for (std::string script : {"'open", "'a''", "\"double $x\"", "$(Get-Date)", "a\nb"}) {
+    for (std::string script : {"'open", "'a''", "\"double $x\"", "a\nb", "a\r\nb"}) {
         EXPECT_FALSE(standins::ps::tokenize(script).has_value()) << script;
     }
 }
