@@ -2,11 +2,13 @@
 // host writes, and refuses every other script as PowerShell refuses one it cannot run, with a
 // text on standard error and exit code 1.
 
+#include "standins/icon_script.h"
 #include "standins/launch_script.h"
 #include "standins/powershell_script.h"
 #include "standins/start_detached.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -31,7 +33,21 @@ int run_launch_script(const std::vector<standins::ps::Token>& tokens) {
     return 0;
 }
 
+// Every existing file shows the same generic icon; a missing one has none, which the real
+// script answers with exit code 1 and no output.
+int run_icon_script(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        return 1;
+    }
+    std::printf("%s\n", std::string(standins::generic_program_icon_base64()).c_str());
+    return 0;
+}
+
 int run_script(std::string_view script) {
+    if (auto path = standins::icon_script_path(script)) {
+        return run_icon_script(*path);
+    }
     auto tokens = standins::ps::tokenize(script);
     if (!tokens) {
         return fail("The stand-in powershell cannot read this script: " + tokens.error());
