@@ -1,5 +1,6 @@
 #include "core/update_check.h"
 
+#include "core/download_page.h"
 #include "core/http_client.h"
 #include "core/update_sources.h"
 #include "core/vendor_site.h"
@@ -57,7 +58,7 @@ std::optional<std::string> fetch_latest_version(const Context& context) {
             return version;
         }
     }
-    auto page = http_get_text(context.http, download_page_url(context.vendor_site));
+    auto page = http_get_text(context.http, download_page_url(context));
     if (!page) {
         return std::nullopt;
     }
@@ -68,7 +69,7 @@ UpdateCheckResult make_update_check_result(const Context& context,
                                            std::optional<std::string> latest) {
     UpdateCheckResult result{.current = std::string(build::app_version),
                              .latest = std::move(latest),
-                             .url = download_page_url(context.vendor_site)};
+                             .url = download_page_url(context)};
     result.available = result.latest && version_is_newer(*result.latest, result.current);
     return result;
 }
