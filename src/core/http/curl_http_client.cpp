@@ -32,7 +32,12 @@ std::size_t keep_body(char* data, std::size_t size, std::size_t count, void* use
         body->over_limit = true;
         return CURL_WRITEFUNC_ERROR;
     }
-    body->bytes.append(data, length);
+    try {
+        body->bytes.append(data, length);
+    } catch (...) {
+        // Nothing may be thrown through curl's C frames.
+        return CURL_WRITEFUNC_ERROR;
+    }
     return length;
 }
 
