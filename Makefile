@@ -2,7 +2,7 @@
 PRESET ?= $(if $(CI),ci,dev)
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build run test test-unit test-sanitize test-ui test-e2e ui-build format format-check clean
+.PHONY: setup build run test test-unit test-sanitize test-windows test-ui test-e2e ui-build format format-check clean
 
 setup:
 	bash scripts/setup
@@ -14,7 +14,7 @@ build: setup
 run: build
 	bash scripts/run-app
 
-test: build format-check test-unit test-sanitize test-ui
+test: build format-check test-unit test-sanitize test-ui test-windows
 
 test-unit:
 	ctest --preset $(PRESET) -j $(JOBS)
@@ -29,6 +29,10 @@ test-ui: setup
 
 ui-build: setup
 	cd ui && npm run build
+
+# Core and the Windows platform layer, cross-built with mingw-w64 and run under Wine.
+test-windows:
+	bash scripts/test-windows
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -40,6 +40,16 @@ class DataFiles : public ::testing::Test {
         EXPECT_TRUE(known) << name;
         return answer.value_or(std::unexpected(std::string("no answer")));
     }
+
+    const platform::FileOps& files() const { return context.ops.files; }
+
+    // The system's own words for a failed file operation; they differ from one system to the
+    // next (tests/posix and tests/windows pin them down).
+    template <typename T>
+    std::string system_cause(const std::expected<T, platform::OsCode>& failed) {
+        EXPECT_FALSE(failed.has_value());
+        return failed ? std::string("(no failure)") : context.ops.system.error_text(failed.error());
+    }
 };
 
 TEST_F(DataFiles, ReadingCommandsWithoutTheirFileAnswerEmptyAndCreateTheFolder) {
@@ -105,8 +115,8 @@ TEST_F(DataFiles, AStateFileThatIsAFolderCountsAsPresent) {
     fs::create_directories(data_dir / "profiles.json");
     auto result = call("load_state");
     ASSERT_FALSE(result.has_value());
-    EXPECT_TRUE(result.error().starts_with("Could not read saved state: ")) << result.error();
-    EXPECT_TRUE(result.error().ends_with("(os error 21)")) << result.error();
+    EXPECT_EQ(result.error(), "Could not read saved state: " +
+                                  system_cause(files().read_file(data_dir / "profiles.json")));
 }
 
 TEST_F(DataFiles, ExportAndImportKeepTheTextAndNameThePathOnFailure) {
@@ -119,13 +129,13 @@ TEST_F(DataFiles, ExportAndImportKeepTheTextAndNameThePathOnFailure) {
 
     fs::path missing_folder = roaming.path / "nowhere" / "out.json";
     auto failed = call("export_profiles", {{"path", missing_folder.string()}, {"json", "[]"}});
-    EXPECT_EQ(failed.error(), "Could not write \"" + missing_folder.string() +
-                                  "\": No such file or directory (os error 2)");
+    EXPECT_EQ(failed.error(), "Could not write \"" + missing_folder.string() + "\": " +
+                                  system_cause(files().write_file_atomically(missing_folder, "")));
     EXPECT_FALSE(fs::exists(roaming.path / "nowhere"));
 
     auto unreadable = call("import_profiles", {{"path", missing_folder.string()}});
     EXPECT_EQ(unreadable.error(), "Could not read \"" + missing_folder.string() +
-                                      "\": No such file or directory (os error 2)");
+                                      "\": " + system_cause(files().read_file(missing_folder)));
 }
 
 TEST_F(DataFiles, PathExists) {

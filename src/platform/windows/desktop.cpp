@@ -1,0 +1,9 @@
+#include "platform/desktop.h"
+
+namespace platform {
+
+DesktopOps native_desktop_ops() {
+    return DesktopOps{};
+}
+
+} // namespace platform

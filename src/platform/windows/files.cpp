@@ -1,0 +1,188 @@
+#include "platform/files.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Closes a handle when it goes out of scope.
+struct HandleCloser {
+    HANDLE handle;
+    ~HandleCloser() {
+        if (handle != INVALID_HANDLE_VALUE && handle != nullptr) {
+            CloseHandle(handle);
+        }
+    }
+};
+
+OsCode last_error() {
+    return static_cast<OsCode>(GetLastError());
+}
+
+// Opening the path itself, rather than asking for its attributes by name, follows links to
+// their target as the attribute read promises. Backup semantics lets a folder be opened too.
+std::expected<FileAttributes, OsCode> attributes(const fs::path& path) {
+    HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::unexpected(last_error());
+    }
+    HandleCloser closer{file};
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file, &info)) {
+        return std::unexpected(last_error());
+    }
+    return FileAttributes{
+        .is_directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+        .size = (static_cast<std::uintmax_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+    };
+}
+
+bool names_a_folder(const fs::path& path) {
+    auto found = attributes(path);
+    return found && found->is_directory;
+}
+
+std::expected<void, OsCode> create_directories(const fs::path& path) {
+    // Walk up to the nearest folder that exists, then create the missing ones top down.
+    std::vector<fs::path> missing;
+    for (fs::path current = path; !current.empty(); current = current.parent_path()) {
+        if (GetFileAttributesW(current.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            break;
+        }
+        missing.push_back(current);
+        if (current.parent_path() == current || !current.has_relative_path()) {
+            break;
+        }
+    }
+    for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
+        if (!CreateDirectoryW(folder->c_str(), nullptr)) {
+            OsCode code = last_error();
+            // Someone else may have made it meanwhile.
+            if (code == ERROR_ALREADY_EXISTS && names_a_folder(*folder)) {
+                continue;
+            }
+            return std::unexpected(code);
+        }
+    }
+    if (!names_a_folder(path)) {
+        return std::unexpected(static_cast<OsCode>(ERROR_ALREADY_EXISTS));
+    }
+    return {};
+}
+
+std::expected<void, OsCode> remove_file(const fs::path& path) {
+    if (!DeleteFileW(path.c_str())) {
+        return std::unexpected(last_error());
+    }
+    return {};
+}
+
+bool write_all(HANDLE file, std::string_view bytes) {
+    while (!bytes.empty()) {
+        DWORD chunk = bytes.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes.size());
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) {
+            return false;
+        }
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+
+std::expected<std::string, OsCode> read_file(const fs::path& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::unexpected(last_error());
+    }
+    HandleCloser closer{file};
+    std::string content;
+    std::vector<char> buffer(65536);
+    for (;;) {
+        DWORD count = 0;
+        if (!ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &count, nullptr)) {
+            return std::unexpected(last_error());
+        }
+        if (count == 0) {
+            break;
+        }
+        content.append(buffer.data(), count);
+    }
+    return content;
+}
+
+fs::path temporary_sibling(const fs::path& target) {
+    static std::atomic<unsigned> counter{0};
+    fs::path name = target.filename();
+    name += L".tmp-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(counter++);
+    return target.parent_path() / name;
+}
+
+std::expected<void, OsCode> write_file_atomically(const fs::path& target, std::string_view bytes) {
+    fs::path temporary;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
+        temporary = temporary_sibling(target);
+        file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
+            return std::unexpected(last_error());
+        }
+    }
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::unexpected(static_cast<OsCode>(ERROR_FILE_EXISTS));
+    }
+    if (!write_all(file, bytes) || !FlushFileBuffers(file)) {
+        OsCode code = last_error();
+        CloseHandle(file);
+        DeleteFileW(temporary.c_str());
+        return std::unexpected(code);
+    }
+    CloseHandle(file);
+    if (!MoveFileExW(temporary.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        OsCode code = last_error();
+        DeleteFileW(temporary.c_str());
+        return std::unexpected(code);
+    }
+    return {};
+}
+
+// Shared for reading, writing and deleting, so another program may hold the log open (or even
+// delete it) while an entry is appended.
+std::expected<void, AppendError> append_to_file(const fs::path& path, std::string_view bytes) {
+    HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, share_all, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::unexpected(AppendError{AppendError::Stage::open, last_error()});
+    }
+    HandleCloser closer{file};
+    if (!write_all(file, bytes)) {
+        return std::unexpected(AppendError{AppendError::Stage::write, last_error()});
+    }
+    return {};
+}
+
+} // namespace
+
+FileOps native_file_ops() {
+    return FileOps{
+        .attributes = attributes,
+        .create_directories = create_directories,
+        .remove_file = remove_file,
+        .read_file = read_file,
+        .write_file_atomically = write_file_atomically,
+        .append_to_file = append_to_file,
+    };
+}
+
+} // namespace platform

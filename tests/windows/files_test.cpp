@@ -1,0 +1,145 @@
+#include "platform/files.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+platform::FileOps files() {
+    return platform::native_file_ops();
+}
+
+int entries_in(const fs::path& folder) {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) {
+        ++count;
+    }
+    return count;
+}
+
+// Holds a file open the way another program might, for as long as it lives.
+struct OpenedElsewhere {
+    HANDLE handle;
+    OpenedElsewhere(const fs::path& path, DWORD access, DWORD share)
+        : handle(CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+    ~OpenedElsewhere() { CloseHandle(handle); }
+};
+
+TEST(WindowsFiles, AttributesTellFilesFromFoldersAndGiveTheSize) {
+    testing_support::TempDir folder;
+    std::ofstream(folder.path / L"f\u00FC.txt", std::ios::binary) << "12345";
+    auto file = files().attributes(folder.path / L"f\u00FC.txt");
+    ASSERT_TRUE(file.has_value());
+    EXPECT_FALSE(file->is_directory);
+    EXPECT_EQ(file->size, 5u);
+    EXPECT_TRUE(files().attributes(folder.path).value().is_directory);
+    auto missing = files().attributes(folder.path / "missing");
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(files().attributes(folder.path / "no" / "x").error(), ERROR_PATH_NOT_FOUND);
+}
+
+TEST(WindowsFiles, CreateDirectoriesMakesEveryMissingParent) {
+    testing_support::TempDir folder;
+    fs::path deep = folder.path / L"a" / L"\u65E5\u672C" / L"c";
+    ASSERT_TRUE(files().create_directories(deep).has_value());
+    EXPECT_TRUE(fs::is_directory(deep));
+    EXPECT_TRUE(files().create_directories(deep).has_value());
+
+    std::ofstream(folder.path / "plain") << "x";
+    auto under_file = files().create_directories(folder.path / "plain" / "sub");
+    EXPECT_FALSE(under_file.has_value());
+    auto over_file = files().create_directories(folder.path / "plain");
+    ASSERT_FALSE(over_file.has_value());
+    EXPECT_EQ(over_file.error(), ERROR_ALREADY_EXISTS);
+}
+
+TEST(WindowsFiles, ReadAndRemove) {
+    testing_support::TempDir folder;
+    fs::path path = folder.path / "bytes.bin";
+    std::string bytes("a\0\r\n\xFF", 5);
+    ASSERT_TRUE(files().write_file_atomically(path, bytes).has_value());
+    EXPECT_EQ(files().read_file(path).value(), bytes);
+    {
+        // Another program writing the file does not keep it from being read.
+        OpenedElsewhere writer(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        EXPECT_EQ(files().read_file(path).value(), bytes);
+    }
+    ASSERT_TRUE(files().remove_file(path).has_value());
+    EXPECT_EQ(files().read_file(path).error(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(files().remove_file(path).error(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST(WindowsFiles, AtomicWriteReplacesTheWholeFileAndLeavesNothingBehind) {
+    testing_support::TempDir folder;
+    fs::path target = folder.path / "profiles.json";
+    std::ofstream(target) << "an older, longer content";
+    ASSERT_TRUE(files().write_file_atomically(target, "new").has_value());
+    EXPECT_EQ(files().read_file(target).value(), "new");
+    EXPECT_EQ(entries_in(folder.path), 1);
+}
+
+TEST(WindowsFiles, AFailedAtomicWriteKeepsTheTargetAndRemovesTheTemporaryFile) {
+    testing_support::TempDir folder;
+    fs::path target = folder.path / "profiles.json";
+    std::ofstream(target) << "kept";
+    {
+        // A reader that does not share deletion keeps the file from being replaced.
+        OpenedElsewhere reader(target, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        ASSERT_NE(reader.handle, INVALID_HANDLE_VALUE);
+        auto result = files().write_file_atomically(target, "lost");
+        ASSERT_FALSE(result.has_value());
+        EXPECT_NE(result.error(), 0);
+    }
+    EXPECT_EQ(files().read_file(target).value(), "kept");
+    EXPECT_EQ(entries_in(folder.path), 1);
+
+    fs::create_directories(folder.path / "folder" / "inner");
+    EXPECT_FALSE(files().write_file_atomically(folder.path / "folder", "x").has_value());
+    EXPECT_TRUE(fs::is_directory(folder.path / "folder" / "inner"));
+    EXPECT_EQ(entries_in(folder.path), 2);
+}
+
+TEST(WindowsFiles, AtomicWriteIntoAMissingFolderFailsWithoutCreatingIt) {
+    testing_support::TempDir folder;
+    auto result = files().write_file_atomically(folder.path / "missing" / "x.json", "[]");
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), ERROR_PATH_NOT_FOUND);
+    EXPECT_FALSE(fs::exists(folder.path / "missing"));
+}
+
+TEST(WindowsFiles, AppendCreatesExtendsAndSharesTheFile) {
+    testing_support::TempDir folder;
+    fs::path log = folder.path / "launch-log.txt";
+    ASSERT_TRUE(files().append_to_file(log, "a\n").has_value());
+    {
+        // A viewer holding the log open, sharing everything, does not block the next entry.
+        OpenedElsewhere viewer(log, GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+        ASSERT_NE(viewer.handle, INVALID_HANDLE_VALUE);
+        ASSERT_TRUE(files().append_to_file(log, "b\n").has_value());
+    }
+    EXPECT_EQ(files().read_file(log).value(), "a\nb\n");
+    EXPECT_EQ(files().attributes(log).value().size, 4u);
+}
+
+TEST(WindowsFiles, AppendFailuresTellTheStage) {
+    testing_support::TempDir folder;
+    auto into_folder = files().append_to_file(folder.path, "x");
+    ASSERT_FALSE(into_folder.has_value());
+    EXPECT_EQ(into_folder.error().stage, platform::AppendError::Stage::open);
+    EXPECT_EQ(into_folder.error().code, ERROR_ACCESS_DENIED);
+    auto missing_folder = files().append_to_file(folder.path / "no" / "log.txt", "x");
+    ASSERT_FALSE(missing_folder.has_value());
+    EXPECT_EQ(missing_folder.error().code, ERROR_PATH_NOT_FOUND);
+}
+
+} // namespace

@@ -1,0 +1,110 @@
+// A small console program the Windows tests start as a child, to see from the inside what a
+// child receives: its arguments, its standard handles, its console and its own location.
+
+#include "platform/windows/wide_text.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace {
+
+using platform::windows::utf8_from_wide;
+
+void write_to(HANDLE handle, std::string_view bytes) {
+    while (!bytes.empty()) {
+        DWORD written = 0;
+        if (!WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
+            std::exit(90);
+        }
+        bytes.remove_prefix(written);
+    }
+}
+
+void out(std::string_view bytes) {
+    write_to(GetStdHandle(STD_OUTPUT_HANDLE), bytes);
+}
+
+// Each argument as "<byte count>:<UTF-8 bytes>\n", so blanks, quotes and line breaks inside an
+// argument stay visible.
+int echo_arguments(int argc, wchar_t** argv) {
+    for (int i = 2; i < argc; ++i) {
+        std::string text = utf8_from_wide(argv[i]);
+        out(std::to_string(text.size()) + ":" + text + "\n");
+    }
+    return 0;
+}
+
+// Writes `count` bytes to each output in alternating blocks; a parent that reads only one pipe
+// at a time stalls this child as soon as the other pipe's buffer is full.
+int flood(std::size_t count, int exit_code) {
+    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    std::string block;
+    for (std::size_t written = 0; written < count; written += block.size()) {
+        std::size_t size = std::min<std::size_t>(4096, count - written);
+        block.assign(size, static_cast<char>('a' + (written / 4096) % 26));
+        write_to(output, block);
+        block.assign(size, static_cast<char>('A' + (written / 4096) % 26));
+        write_to(error, block);
+    }
+    return exit_code;
+}
+
+int read_input() {
+    std::string bytes;
+    char buffer[4096];
+    DWORD count = 0;
+    while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer, &count, nullptr) &&
+           count > 0) {
+        bytes.append(buffer, count);
+    }
+    out("stdin:" + std::to_string(bytes.size()) + "\n");
+    return 0;
+}
+
+int own_path() {
+    wchar_t path[MAX_PATH * 4];
+    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH * 4);
+    out(utf8_from_wide(std::wstring_view(path, length)));
+    return 0;
+}
+
+// Whether the child has a console of its own, shared with nobody else, and without a window.
+int console_window() {
+    DWORD processes[16];
+    DWORD count = GetConsoleProcessList(processes, 16);
+    std::string text = GetConsoleWindow() == nullptr ? "no window" : "window";
+    text += ", console processes " + std::to_string(count);
+    out(text);
+    return 0;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    std::wstring_view mode = argc > 1 ? argv[1] : L"";
+    if (mode == L"echo-args") {
+        return echo_arguments(argc, argv);
+    }
+    if (mode == L"flood" && argc == 4) {
+        return flood(std::wcstoul(argv[2], nullptr, 10), _wtoi(argv[3]));
+    }
+    if (mode == L"stdin") {
+        return read_input();
+    }
+    if (mode == L"own-path") {
+        return own_path();
+    }
+    if (mode == L"console") {
+        return console_window();
+    }
+    if (mode == L"exit" && argc == 3) {
+        return _wtoi(argv[2]);
+    }
+    write_to(GetStdHandle(STD_ERROR_HANDLE), "unknown mode\n");
+    return 64;
+}

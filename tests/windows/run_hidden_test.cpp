@@ -1,0 +1,173 @@
+#include "platform/platform.h"
+
+#include "platform/windows/executable_path.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string child = "corvel_child_tool";
+
+platform::ProcessOps processes() {
+    return platform::native_process_ops();
+}
+
+std::string echoed(const std::vector<std::string>& arguments) {
+    std::string expected;
+    for (const auto& argument : arguments) {
+        expected += std::to_string(argument.size()) + ":" + argument + "\n";
+    }
+    return expected;
+}
+
+TEST(RunHidden, CapturesBothLargeOutputsInFullAndTheExitCode) {
+    // Far beyond a pipe's buffer on each side.
+    const std::size_t size = 3 * 1024 * 1024 + 123;
+    auto result = processes().run_hidden(child, {"flood", std::to_string(size), "7"});
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(result->exit_code, 7);
+    ASSERT_EQ(result->out.size(), size);
+    ASSERT_EQ(result->err.size(), size);
+    EXPECT_EQ(result->out.substr(0, 4096), std::string(4096, 'a'));
+    EXPECT_EQ(result->err.substr(4096, 4096), std::string(4096, 'B'));
+    EXPECT_EQ(result->out.back(), 'a' + static_cast<char>((size / 4096) % 26));
+}
+
+TEST(RunHidden, ExitCodesPassThroughWhole) {
+    EXPECT_EQ(processes().run_hidden(child, {"exit", "0"}).value().exit_code, 0);
+    EXPECT_EQ(processes().run_hidden(child, {"exit", "255"}).value().exit_code, 255);
+    EXPECT_EQ(processes().run_hidden(child, {"exit", "-2"}).value().exit_code, -2);
+}
+
+TEST(RunHidden, GivesTheChildAnEmptyInput) {
+    auto result = processes().run_hidden(child, {"stdin"});
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(result->out, "stdin:0\n");
+}
+
+TEST(RunHidden, GivesTheChildAConsoleOfItsOwnWithoutAWindow) {
+    // Without the no-window flag a console tool would share the host's console or, for a host
+    // without one, get none; with a new console it would get a visible window.
+    auto result = processes().run_hidden(child, {"console"});
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(result->out, "no window, console processes 1");
+}
+
+TEST(RunHidden, EveryArgumentArrivesWhole) {
+    std::vector<std::string> arguments = {
+        "plain",
+        "",
+        "two words",
+        "tab\there",
+        "say \"hi\"",
+        "\"",
+        "ends\\",
+        "ends with blank\\",
+        "ends\\\\",
+        "C:\\Program Files\\x\\",
+        "\\\\server\\share",
+        "back\\\"quote",
+        "multi\nline",
+        "&|<>^%PATH%",
+        "\xC3\xA9t\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80",
+        "$p = Start-Process -FilePath 'C:\\O''Neil\\a.exe' -PassThru; $p.Id",
+    };
+    std::vector<std::string> call = {"echo-args"};
+    call.insert(call.end(), arguments.begin(), arguments.end());
+    auto result = processes().run_hidden(child, call);
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(result->out, echoed(arguments));
+}
+
+TEST(RunHidden, AMissingToolIsNotFound) {
+    auto result = processes().run_hidden("corvel-no-such-tool", {});
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), "program not found");
+}
+
+TEST(RunHidden, ANulCharacterCannotBePassed) {
+    auto in_argument = processes().run_hidden(child, {"echo-args", std::string("a\0b", 3)});
+    ASSERT_FALSE(in_argument.has_value());
+    EXPECT_EQ(in_argument.error(), "nul byte found in provided data");
+    auto in_name = processes().run_hidden(std::string("corvel\0x", 8), {});
+    ASSERT_FALSE(in_name.has_value());
+    EXPECT_EQ(in_name.error(), "nul byte found in provided data");
+}
+
+TEST(RunHidden, AnUnstartableFileGivesTheSystemText) {
+    testing_support::TempDir folder;
+    fs::path bogus = folder.path / "bogus.exe";
+    HANDLE file = CreateFileW(bogus.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, "not a program", 13, &written, nullptr);
+    CloseHandle(file);
+    auto result = processes().run_hidden(bogus.string(), {});
+    ASSERT_FALSE(result.has_value());
+    EXPECT_TRUE(result.error().ends_with(")")) << result.error();
+    EXPECT_NE(result.error().find(" (os error "), std::string::npos) << result.error();
+}
+
+// Copies the child program under another name, so that a test can tell which copy ran.
+void copy_child(const fs::path& to) {
+    fs::path self = platform::windows::executable_path().value();
+    fs::copy_file(self.parent_path() / "corvel_child_tool.exe", to,
+                  fs::copy_options::overwrite_existing);
+}
+
+void set_search_path(const std::wstring& value) {
+    ASSERT_TRUE(SetEnvironmentVariableW(L"PATH", value.c_str()));
+}
+
+TEST(RunHidden, TheHostsOwnFolderWinsOverPath) {
+    testing_support::TempDir path_folder;
+    fs::path host_folder = platform::windows::executable_path().value().parent_path();
+    std::string name = "corvel-lookup-" + std::to_string(GetCurrentProcessId());
+    fs::path in_host = host_folder / (name + ".exe");
+    copy_child(in_host);
+    copy_child(path_folder.path / (name + ".exe"));
+    set_search_path(path_folder.path.wstring());
+
+    auto result = processes().run_hidden(name, {"own-path"});
+    fs::remove(in_host);
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(fs::path(result->out), in_host);
+
+    // With the host's copy gone, PATH is searched; an explicit extension is kept as it is.
+    auto from_path = processes().run_hidden(name + ".exe", {"own-path"});
+    ASSERT_TRUE(from_path.has_value()) << from_path.error();
+    EXPECT_EQ(fs::path(from_path->out), path_folder.path / (name + ".exe"));
+}
+
+TEST(RunHidden, TheSystemFolderWinsOverPath) {
+    testing_support::TempDir path_folder;
+    // A stand-in for a system tool in a PATH folder never runs while the system has its own.
+    copy_child(path_folder.path / "cmd.exe");
+    set_search_path(path_folder.path.wstring());
+    auto result = processes().run_hidden("cmd", {"/c", "exit", "3"});
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(result->exit_code, 3);
+}
+
+TEST(RunHidden, TheCurrentFolderIsNotSearched) {
+    testing_support::TempDir folder;
+    std::string name = "corvel-cwd-" + std::to_string(GetCurrentProcessId());
+    copy_child(folder.path / (name + ".exe"));
+    set_search_path(L"");
+    ASSERT_TRUE(SetCurrentDirectoryW(folder.path.c_str()));
+    auto result = processes().run_hidden(name, {"exit", "0"});
+    SetCurrentDirectoryW(L"C:\\");
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), "program not found");
+}
+
+} // namespace
