@@ -2,6 +2,7 @@
 // child receives: its arguments, its standard handles, its console and its own location.
 
 #include "platform/windows/wide_text.h"
+#include "platform/windows/window_icon.h"
 
 #include <windows.h>
 
@@ -83,6 +84,23 @@ int console_window() {
     return 0;
 }
 
+// "none", or "{width}x{height}" and the RGBA bytes in hexadecimal.
+int window_icon() {
+    auto icon = platform::windows::load_default_window_icon();
+    if (!icon) {
+        out("none");
+        return 0;
+    }
+    std::string text = std::to_string(icon->width) + "x" + std::to_string(icon->height) + " ";
+    const char* digits = "0123456789abcdef";
+    for (std::uint8_t byte : icon->rgba) {
+        text += digits[byte >> 4];
+        text += digits[byte & 15];
+    }
+    out(text);
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -101,6 +119,9 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (mode == L"console") {
         return console_window();
+    }
+    if (mode == L"window-icon") {
+        return window_icon();
     }
     if (mode == L"exit" && argc == 3) {
         return _wtoi(argv[2]);
