@@ -227,6 +227,7 @@ TEST_F(ClipboardCommand, UsesTheWindowsCallsWhenThereAreAny) {
 }
 
 TEST_F(ClipboardCommand, UsesTheDesktopClipboardOtherwise) {
+    context.ops.desktop.clipboard = {}; // as off Windows, where the calls are left empty
     std::expected<std::vector<std::string>, std::string> answer =
         std::vector<std::string>{"/home/u/a b.sh", "/tmp/x"};
     context.ops.desktop.read_clipboard_files = [&] { return answer; };

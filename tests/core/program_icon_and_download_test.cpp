@@ -93,7 +93,7 @@ TEST_F(Desktop, DownloadPageStartFailureIsTheSystemsText) {
     context.ops.desktop.open_url = [](const std::string&) -> std::expected<void, int> {
         return std::unexpected(ENOENT);
     };
-    EXPECT_EQ(call("open_download_page").error(), "No such file or directory (os error 2)");
+    EXPECT_EQ(call("open_download_page").error(), context.ops.system.error_text(ENOENT));
 }
 
 } // namespace
