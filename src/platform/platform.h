@@ -4,6 +4,7 @@
 
 #include "desktop.h"
 #include "files.h"
+#include "instance.h"
 #include "processes.h"
 #include "startup.h"
 #include "system.h"
@@ -16,6 +17,7 @@ struct PlatformOps {
     ProcessOps processes;
     StartupOps startup;
     DesktopOps desktop;
+    InstanceOps instance;
 };
 
 // Fills the record for the system the program was built for (posix/ or windows/).

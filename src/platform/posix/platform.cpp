@@ -9,6 +9,7 @@ PlatformOps make_platform_ops() {
         .processes = native_process_ops(),
         .startup = native_startup_ops(),
         .desktop = native_desktop_ops(),
+        .instance = native_instance_ops(),
     };
 }
 
