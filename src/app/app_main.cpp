@@ -1,0 +1,153 @@
+#include "app/app_main.h"
+
+#include "app/asset_scheme.h"
+#include "app/config_thread.h"
+#include "app/desktop_clipboard.h"
+#include "app/embedded_assets.h"
+#include "app/main_window.h"
+#include "app/page_bridge.h"
+#include "app/shell.h"
+#include "app/single_instance.h"
+#include "app/tray.h"
+#include "app/window_icon_image.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QThreadPool>
+#include <QWebChannel>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+
+#include <cstdlib>
+#include <iostream>
+
+namespace app {
+namespace {
+
+[[noreturn]] void stop(std::string_view message) {
+    std::cerr << message << std::endl;
+    std::abort();
+}
+
+void on_second_instance(Shell& shell, const core::InstanceHandover&) {
+    show_main_window(shell);
+}
+
+// The window "main" with the page, the bridge and the asset scheme.
+std::expected<void, std::string> create_main_window(Shell& shell) {
+    const core::WindowSettings* settings = core::find_window(shell.config, "main");
+    if (!settings) {
+        return std::unexpected(std::string("the configuration has no window \"main\""));
+    }
+    QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
+    profile->installUrlSchemeHandler(QByteArray(core::app_scheme.data(), core::app_scheme.size()),
+                                     new AssetSchemeHandler(shell.config.assets, profile));
+
+    auto* window = new MainWindow(*settings, profile);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    if (shell.config.default_window_icon) {
+        window->setWindowIcon(icon_from_image(*shell.config.default_window_icon));
+    }
+
+    auto* bridge = new PageBridge(shell, window);
+    auto* channel = new QWebChannel(window->page());
+    channel->registerObject(QStringLiteral("host"), bridge);
+    window->page()->setWebChannel(channel);
+
+    QWebEngineScript bootstrap;
+    bootstrap.setName(QStringLiteral("host-ipc"));
+    bootstrap.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    bootstrap.setWorldId(QWebEngineScript::MainWorld);
+    bootstrap.setRunsOnSubFrames(false);
+    bootstrap.setSourceCode(bridge_bootstrap_script());
+    window->page()->scripts().insert(bootstrap);
+
+    window->on_close_requested = [&shell] {
+        if (!core::listeners_for(shell.listeners, "host://close-requested").empty()) {
+            emit_event(shell, "host://close-requested", nullptr);
+        } else if (MainWindow* main = get_main_window(shell)) {
+            main->hide();
+        }
+    };
+    window->on_file_drag = [&shell](const std::string& event, const core::Json& payload) {
+        emit_event(shell, event, payload);
+    };
+
+    shell.window = window;
+    shell.bridge = bridge;
+    window->load(QUrl(QStringLiteral("app://local/") + QString::fromStdString(settings->url)));
+    if (settings->visible) {
+        window->show();
+        if (settings->focused) {
+            window->activateWindow();
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+int app_main(int argc, char** argv) {
+    Shell shell;
+    // Read before Qt sees them: the application object takes its own options out of argv.
+    for (int i = 0; i < argc; ++i) {
+        shell.context.launch_args.emplace_back(argv[i]);
+    }
+    shell.context.ops = platform::make_platform_ops();
+    if (!shell.context.ops.desktop.default_window_icon) {
+        shell.context.ops.desktop.default_window_icon = packaged_window_icon;
+    }
+
+    register_app_scheme();
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setApplicationName(QStringLiteral("Corvel Dezuro"));
+    // The clipboard belongs to the application object; the clipboard command runs on its thread.
+    if (!shell.context.ops.desktop.read_clipboard_files) {
+        shell.context.ops.desktop.read_clipboard_files = read_desktop_clipboard_files;
+    }
+
+    auto config = build_config_on_own_thread([&shell] {
+        return core::build_generated_context(embedded_assets(),
+                                             shell.context.ops.desktop.default_window_icon);
+    });
+    if (!config) {
+        stop(config.error());
+    }
+    shell.config = std::move(*config);
+
+    auto instance = start_single_instance(
+        shell.context.ops.instance, shell.config.identity.identifier,
+        {QDir::currentPath().toStdString(), shell.context.launch_args},
+        [&shell](core::InstanceHandover handover) { on_second_instance(shell, handover); });
+    if (!instance) {
+        stop("error while running Corvel Dezuro: " + instance.error());
+    }
+    if (std::holds_alternative<HandedOver>(*instance)) {
+        return 0;
+    }
+    auto guard = std::move(std::get<FirstInstance>(*instance).guard);
+
+    // Task commands run here; the pool is waited for before the shell goes away.
+    QThreadPool tasks;
+    shell.tasks = &tasks;
+
+    if (auto window = create_main_window(shell); !window) {
+        stop("Failed to setup app: " + window.error());
+    }
+    if (auto setup = setup_app(shell); !setup) {
+        stop("Failed to setup app: " + setup.error());
+    }
+
+    const int code = QApplication::exec();
+    // Widgets and the page go before the application object and the web engine's profile.
+    delete shell.window.data();
+    delete shell.tray_menu;
+    guard.reset();
+    tasks.waitForDone();
+    return code;
+}
+
+} // namespace app

@@ -1,0 +1,141 @@
+#include "app/page_bridge.h"
+
+#include "app/asset_scheme.h"
+#include "app/main_window.h"
+#include "app/plugin_commands.h"
+#include "app/shell.h"
+#include "core/dispatch.h"
+#include "core/page_grants.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QThread>
+#include <QThreadPool>
+
+namespace app {
+namespace {
+
+QString to_qstring(const core::Json& value) {
+    return QString::fromStdString(value.dump(-1, ' ', false, core::Json::error_handler_t::replace));
+}
+
+} // namespace
+
+PageBridge::PageBridge(Shell& shell, QObject* parent) : QObject(parent), shell_(shell) {}
+
+void PageBridge::deliver_event(double handler, const QString& message_json) {
+    emit eventRaised(handler, message_json);
+}
+
+void PageBridge::invoke(double call_id, const QString& command, const QString& arguments_json) {
+    // Only the application's own page may call; anything else gets no answer at all.
+    MainWindow* window = get_main_window(shell_);
+    if (!window || !is_app_origin(window->page()->url())) {
+        return;
+    }
+
+    QPointer<PageBridge> self(this);
+    core::Reply reply = [self, call_id](core::CommandResult result) {
+        auto send = [self, call_id, result = std::move(result)] {
+            if (!self) {
+                return;
+            }
+            if (result) {
+                emit self->replied(call_id, true, to_qstring(*result));
+            } else {
+                emit self->replied(call_id, false, to_qstring(core::Json(result.error())));
+            }
+        };
+        // Task commands answer from a worker thread; the channel lives on the main thread.
+        if (self && QThread::currentThread() != self->thread()) {
+            QMetaObject::invokeMethod(self, std::move(send), Qt::QueuedConnection);
+        } else {
+            send();
+        }
+    };
+
+    const std::string name = command.toStdString();
+    core::Json arguments = core::Json::parse(arguments_json.toStdString(), nullptr, false);
+    if (arguments.is_discarded()) {
+        arguments = core::Json::object();
+    }
+
+    if (core::is_framework_command(name)) {
+        // The window is "main" and its page is the embedded one, checked above.
+        auto granted = core::check_page_grant(shell_.config.grants, name, {"main", "main", true});
+        if (!granted) {
+            reply(std::unexpected(granted.error()));
+            return;
+        }
+        if (!carry_out_plugin_command(shell_, name, arguments, reply)) {
+            reply(std::unexpected(core::granted_but_not_available(name)));
+        }
+        return;
+    }
+
+    QThreadPool* pool = shell_.tasks;
+    core::TaskRunner run_task = [pool](std::function<void()> task) {
+        pool->start(std::move(task));
+    };
+    if (!core::invoke_handler(shell_.context, {name, std::move(arguments)}, reply, run_task)) {
+        reply(std::unexpected(core::command_not_found(name)));
+    }
+}
+
+QString bridge_bootstrap_script() {
+    QFile channel_script(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    channel_script.open(QIODevice::ReadOnly);
+    const QString channel_source = QString::fromUtf8(channel_script.readAll());
+
+    // The channel library is wrapped in the same function, so it adds no global of its own.
+    return QStringLiteral(R"JS((function () {
+  if (window.location.origin !== 'app://local' || window.top !== window) return;
+)JS") + channel_source +
+           QStringLiteral(R"JS(
+  var pending = new Map();
+  var nextCall = 1;
+  var host = new Promise(function (resolve) {
+    function connect() {
+      if (typeof qt === 'undefined' || !qt.webChannelTransport) {
+        setTimeout(connect, 10);
+        return;
+      }
+      new QWebChannel(qt.webChannelTransport, function (channel) {
+        var bridge = channel.objects.host;
+        bridge.replied.connect(function (callId, ok, json) {
+          var call = pending.get(callId);
+          if (!call) return;
+          pending.delete(callId);
+          var value = JSON.parse(json);
+          if (ok) call.resolve(value); else call.reject(value);
+        });
+        bridge.eventRaised.connect(function (handler, json) {
+          var hook = window.__HOST_IPC__ && window.__HOST_IPC__.onEvent;
+          if (typeof hook === 'function') hook(handler, JSON.parse(json));
+        });
+        resolve(bridge);
+      });
+    }
+    connect();
+  });
+  window.__HOST_IPC__ = {
+    invoke: function (cmd, args) {
+      return new Promise(function (resolve, reject) {
+        var text;
+        try {
+          text = JSON.stringify(args === undefined ? {} : args);
+        } catch (error) {
+          reject(String(error && error.message ? error.message : error));
+          return;
+        }
+        var id = nextCall++;
+        pending.set(id, { resolve: resolve, reject: reject });
+        host.then(function (bridge) { bridge.invoke(id, String(cmd), text === undefined ? '{}' : text); });
+      });
+    },
+  };
+})();
+)JS");
+}
+
+} // namespace app
