@@ -9,9 +9,7 @@ PlatformOps make_platform_ops() {
         .processes = native_process_ops(),
         .startup = native_startup_ops(),
         .desktop = native_desktop_ops(),
-        // The desktop shell is not built for Windows yet; its single-instance guard has no
-        // Windows operations to use.
-        .instance = {},
+        .instance = native_instance_ops(),
     };
 }
 
