@@ -1,6 +1,8 @@
 #include "platform/platform.h"
 
 #include "platform/windows/executable_path.h"
+#include "platform/windows/tool_lookup.h"
+#include "platform/windows/wide_text.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +158,30 @@ TEST(RunHidden, TheSystemFolderWinsOverPath) {
     auto result = processes().run_hidden("cmd", {"/c", "exit", "3"});
     ASSERT_TRUE(result.has_value()) << result.error();
     EXPECT_EQ(result->exit_code, 3);
+}
+
+TEST(RunHidden, AProgramPathWithBlanksAndNonAsciiLettersIsStartedWhole) {
+    testing_support::TempDir folder;
+    fs::path odd = folder.path / L"Program Files \u00C9t\u00E9 (x86)";
+    fs::create_directories(odd);
+    fs::path program = odd / L"t\u00F6\u00F6l.exe";
+    copy_child(program);
+    auto result =
+        processes().run_hidden(platform::windows::utf8_from_wide(program.native()), {"own-path"});
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(result->out, platform::windows::utf8_from_wide(program.native()));
+}
+
+TEST(RunHidden, SearchesTheHostFolderThenTheSystemThenWindowsThenPath) {
+    set_search_path(L"C:\\first;D:\\second");
+    auto folders = platform::windows::tool_search_folders();
+    wchar_t system[MAX_PATH];
+    wchar_t windows[MAX_PATH];
+    GetSystemDirectoryW(system, MAX_PATH);
+    GetWindowsDirectoryW(windows, MAX_PATH);
+    EXPECT_EQ(folders,
+              (std::vector<fs::path>{platform::windows::executable_path().value().parent_path(),
+                                     system, windows, L"C:\\first", L"D:\\second"}));
 }
 
 TEST(RunHidden, TheCurrentFolderIsNotSearched) {

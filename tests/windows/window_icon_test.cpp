@@ -51,10 +51,12 @@ TEST(DefaultWindowIcon, AlphaOfItsOwnIsKept) {
     EXPECT_EQ(pixel_at(icon, 31, 30), (std::array<std::uint8_t, 4>{200, 240, 248, 249}));
 }
 
-TEST(DefaultWindowIcon, AnExecutableWithoutTheResourceHasNone) {
-    auto result = platform::native_process_ops().run_hidden("corvel_child_tool", {"window-icon"});
-    ASSERT_TRUE(result.has_value()) << result.error();
-    EXPECT_EQ(result->out, "none");
+TEST(DefaultWindowIcon, AnExecutableWithoutTheResourceOrWithAMonochromeOneHasNone) {
+    for (const char* program : {"corvel_child_tool", "corvel_child_tool_monochrome_icon"}) {
+        auto result = platform::native_process_ops().run_hidden(program, {"window-icon"});
+        ASSERT_TRUE(result.has_value()) << result.error();
+        EXPECT_EQ(result->out, "none") << program;
+    }
 }
 
 } // namespace
