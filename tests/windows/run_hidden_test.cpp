@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -42,6 +43,26 @@ TEST(RunHidden, CapturesBothLargeOutputsInFullAndTheExitCode) {
     EXPECT_EQ(result->out.substr(0, 4096), std::string(4096, 'a'));
     EXPECT_EQ(result->err.substr(4096, 4096), std::string(4096, 'B'));
     EXPECT_EQ(result->out.back(), 'a' + static_cast<char>((size / 4096) % 26));
+}
+
+TEST(RunHidden, ChildrenStartedSideBySideKeepTheirOwnOutputs) {
+    std::vector<std::thread> threads;
+    std::vector<std::expected<platform::ProcessOutput, std::string>> results(6);
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        threads.emplace_back([&results, i] {
+            results[i] = processes().run_hidden(
+                child, {"flood", std::to_string(100000 * (i + 1)), std::to_string(i)});
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        ASSERT_TRUE(results[i].has_value()) << results[i].error();
+        EXPECT_EQ(results[i]->exit_code, static_cast<int>(i));
+        EXPECT_EQ(results[i]->out.size(), 100000 * (i + 1));
+        EXPECT_EQ(results[i]->err.size(), 100000 * (i + 1));
+    }
 }
 
 TEST(RunHidden, ExitCodesPassThroughWhole) {
