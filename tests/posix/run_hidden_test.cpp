@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -44,6 +45,27 @@ TEST(PosixRunHidden, ReadsBothLargeOutputsWhicheverTheChildFillsFirst) {
         EXPECT_EQ(result->exit_code, 0);
         EXPECT_EQ(result->out, std::string(size, 'o')) << script;
         EXPECT_EQ(result->err, std::string(size, 'e')) << script;
+    }
+}
+
+TEST(PosixRunHidden, ChildrenStartedFromSeveralThreadsKeepTheirOwnOutputs) {
+    // A pipe end leaking into another thread's child would mix outputs or hold a pipe open until
+    // that child ends; the long sleeper makes the second visible as a hang.
+    std::vector<std::string> outputs(6);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        threads.emplace_back([&, i] {
+            std::string script = i == 0 ? "exec sleep 1" : "echo " + std::to_string(i);
+            auto result = run("sh", {"-c", script});
+            outputs[i] = result ? result->out : result.error();
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(outputs[0], "");
+    for (std::size_t i = 1; i < outputs.size(); ++i) {
+        EXPECT_EQ(outputs[i], std::to_string(i) + "\n");
     }
 }
 
