@@ -14,7 +14,7 @@ build: setup
 run: build
 	bash scripts/run-app
 
-test: build format-check test-unit test-sanitize test-ui test-windows
+test: build format-check test-unit test-sanitize test-ui test-windows test-e2e
 
 test-unit:
 	ctest --preset $(PRESET) -j $(JOBS)
@@ -29,6 +29,10 @@ test-ui: setup
 
 ui-build: setup
 	cd ui && npm run build
+
+# The real application under Xvfb, driven through its DevTools port (the harness starts Xvfb).
+test-e2e: build
+	cd e2e && npm test
 
 # Core and the Windows platform layer, cross-built with mingw-w64 and run under Wine.
 test-windows:

@@ -46,7 +46,6 @@ MainWindow::MainWindow(const core::WindowSettings& settings, QWebEngineProfile* 
     }
     setAcceptDrops(settings.file_drop);
     page()->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
-    page()->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     page()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     // A page script asking to close the window is treated like the user asking.
     connect(page(), &QWebEnginePage::windowCloseRequested, this, [this] {

@@ -1,0 +1,274 @@
+// Starts the real application under Xvfb with a fresh home for each test, connects to its page
+// through the DevTools port, and cleans up every process it started.
+//
+//   import { startApp, spawnApp } from '../harness.mjs';
+//   const app = await startApp({ args: ['--autostart'] });
+//   await app.invoke('get_launch_args');
+//   await app.stop();
+
+import { spawn } from 'node:child_process';
+import { mkdtempSync, mkdirSync, chmodSync, rmSync, existsSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { after } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+import WebSocket from 'ws';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const repoRoot = path.resolve(here, '..');
+export const appPath = process.env.CORVEL_APP ?? path.join(repoRoot, 'build/bin/corvel-dezuro');
+export const artifactsDir = path.join(here, 'artifacts');
+
+const started = new Set(); // child processes (each the leader of its own process group)
+const tempRoots = new Set();
+let display = null;
+
+function killGroup(child, signal) {
+  try {
+    process.kill(-child.pid, signal);
+  } catch {
+    // already gone
+  }
+}
+
+/** Ends every process the harness started and removes the test homes. */
+export function cleanupAll() {
+  for (const child of started) killGroup(child, 'SIGKILL');
+  started.clear();
+  if (display) killGroup(display.child, 'SIGKILL');
+  display = null;
+  for (const root of tempRoots) rmSync(root, { recursive: true, force: true });
+  tempRoots.clear();
+}
+
+// Whichever way the test process ends, nothing it started may outlive it.
+after(cleanupAll);
+process.on('exit', cleanupAll);
+for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
+  process.on(signal, () => {
+    cleanupAll();
+    process.exit(128 + 2);
+  });
+}
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/** Polls until check() gives a truthy value, and gives it; fails after timeoutMs. */
+export async function waitFor(check, { timeoutMs = 15000, intervalMs = 100, what = 'condition' } = {}) {
+  const deadline = Date.now() + timeoutMs;
+  let last;
+  while (Date.now() < deadline) {
+    try {
+      last = await check();
+      if (last) return last;
+    } catch (error) {
+      last = error;
+    }
+    await sleep(intervalMs);
+  }
+  throw new Error(`timed out waiting for ${what} (last: ${last})`);
+}
+
+/** One Xvfb server for the whole test process, on a display number it picks itself. */
+export async function useDisplay() {
+  if (display) return display.name;
+  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+    detached: true,
+  });
+  const number = await new Promise((resolve, reject) => {
+    let text = '';
+    child.stdio[3].on('data', (chunk) => {
+      text += chunk;
+      if (text.includes('\n')) resolve(text.trim());
+    });
+    child.on('error', reject);
+    child.on('exit', (code) => reject(new Error(`Xvfb ended with ${code}`)));
+  });
+  // The server lives as long as the test process, which must still be free to end by itself.
+  child.stdio[3].destroy();
+  child.unref();
+  display = { child, name: `:${number}` };
+  return display.name;
+}
+
+async function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.unref();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+/** A fresh home with its own XDG folders; the runtime folder is the user's alone (0700). */
+export function makeHome() {
+  const root = mkdtempSync(path.join(tmpdir(), 'corvel-e2e-'));
+  tempRoots.add(root);
+  const dirs = {
+    root,
+    home: path.join(root, 'home'),
+    data: path.join(root, 'data'),
+    config: path.join(root, 'config'),
+    cache: path.join(root, 'cache'),
+    runtime: path.join(root, 'runtime'),
+  };
+  for (const dir of Object.values(dirs)) mkdirSync(dir, { recursive: true });
+  chmodSync(dirs.runtime, 0o700);
+  dirs.appData = path.join(dirs.data, 'com.tovrin.zenthraloader');
+  dirs.launchLog = path.join(dirs.appData, 'launch-log.txt');
+  return dirs;
+}
+
+function environment(dirs, displayName, port, extra) {
+  const env = {
+    ...process.env,
+    DISPLAY: displayName,
+    HOME: dirs.home,
+    XDG_DATA_HOME: dirs.data,
+    XDG_CONFIG_HOME: dirs.config,
+    XDG_CACHE_HOME: dirs.cache,
+    XDG_RUNTIME_DIR: dirs.runtime,
+    QTWEBENGINE_DISABLE_SANDBOX: '1',
+    ...extra,
+  };
+  if (port) env.QTWEBENGINE_REMOTE_DEBUGGING = `127.0.0.1:${port}`;
+  else delete env.QTWEBENGINE_REMOTE_DEBUGGING;
+  return env;
+}
+
+/**
+ * Starts the application as a plain process (a second start, say) and gives the child with a
+ * promise of how it ended: { code, signal }. Its output is kept in child.output.
+ */
+export async function spawnApp({ args = [], dirs = makeHome(), env = {}, port = null } = {}) {
+  const displayName = await useDisplay();
+  if (!existsSync(appPath)) throw new Error(`${appPath} is missing: run make build first`);
+  const child = spawn(appPath, args, {
+    env: environment(dirs, displayName, port, env),
+    cwd: dirs.home,
+    stdio: ['ignore', 'pipe', 'pipe'],
+    detached: true,
+  });
+  started.add(child);
+  child.output = '';
+  child.stdout.on('data', (chunk) => (child.output += chunk));
+  child.stderr.on('data', (chunk) => (child.output += chunk));
+  const exited = new Promise((resolve) => {
+    child.on('exit', (code, signal) => {
+      started.delete(child);
+      // The web engine's helpers share the group; none may outlive the test.
+      killGroup(child, 'SIGKILL');
+      resolve({ code, signal });
+    });
+  });
+  return { child, exited, dirs };
+}
+
+/** The page of a running instance, reached through its DevTools port. */
+export async function connectPage(port, { timeoutMs = 20000 } = {}) {
+  const browser = await waitFor(
+    () => puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null }),
+    { timeoutMs, what: `the DevTools port ${port}` },
+  );
+  const page = await waitFor(
+    async () => (await browser.pages()).find((p) => p.url().startsWith('app://local/')),
+    { timeoutMs, what: 'the application page' },
+  );
+  await waitFor(
+    () => page.evaluate(() => document.readyState === 'complete' && !!window.__HOST_IPC__),
+    { timeoutMs, what: 'the page and its host bridge' },
+  );
+  return { browser, page };
+}
+
+/**
+ * Starts the application with its DevTools port open and connects to its page. The result:
+ * { child, exited, dirs, port, browser, page, invoke(cmd, args), invokeError(cmd, args), stop() }.
+ */
+export async function startApp({ args = [], dirs = makeHome(), env = {} } = {}) {
+  const port = await freePort();
+  const app = await spawnApp({ args, dirs, env, port });
+  let connection;
+  try {
+    connection = await Promise.race([
+      connectPage(port),
+      app.exited.then(({ code, signal }) => {
+        throw new Error(`the application ended (${code ?? signal}) before its page loaded:\n${app.child.output}`);
+      }),
+    ]);
+  } catch (error) {
+    killGroup(app.child, 'SIGKILL');
+    throw error;
+  }
+  const { browser, page } = connection;
+  return {
+    ...app,
+    port,
+    browser,
+    page,
+    /** Calls a host command the way the page does; resolves with the answer. */
+    invoke: (cmd, args = {}) => page.evaluate((c, a) => window.__HOST_IPC__.invoke(c, a), cmd, args),
+    /** Calls a host command that should fail; resolves with its error text. */
+    invokeError: (cmd, args = {}) =>
+      page.evaluate(
+        (c, a) =>
+          window.__HOST_IPC__.invoke(c, a).then(
+            (value) => ({ unexpectedAnswer: value }),
+            (error) => error,
+          ),
+        cmd,
+        args,
+      ),
+    // The tests need no orderly shutdown, and the web engine may take seconds over one.
+    async stop() {
+      browser.disconnect();
+      killGroup(app.child, 'SIGKILL');
+      await app.exited;
+    },
+  };
+}
+
+/**
+ * Evaluates an expression in the page over a plain DevTools connection of its own. Unlike
+ * puppeteer's, it does not hold new windows until a debugger attaches to them, so a page that
+ * tries to open one runs on as it would for a user.
+ */
+export async function evaluateDirectly(port, expression) {
+  const targets = await (await fetch(`http://127.0.0.1:${port}/json`)).json();
+  const target = targets.find((t) => t.type === 'page' && t.url.startsWith('app://local/'));
+  if (!target) throw new Error('no application page on the DevTools port');
+  const socket = new WebSocket(target.webSocketDebuggerUrl);
+  await new Promise((resolve, reject) => {
+    socket.once('open', resolve);
+    socket.once('error', reject);
+  });
+  try {
+    const answer = await new Promise((resolve, reject) => {
+      socket.on('message', (data) => {
+        const message = JSON.parse(data);
+        if (message.id === 1) resolve(message);
+      });
+      socket.once('error', reject);
+      socket.send(
+        JSON.stringify({ id: 1, method: 'Runtime.evaluate', params: { expression, returnByValue: true, awaitPromise: true } }),
+      );
+    });
+    if (answer.error) throw new Error(answer.error.message);
+    if (answer.result.exceptionDetails) throw new Error(answer.result.exceptionDetails.text);
+    return answer.result.result.value;
+  } finally {
+    socket.close();
+  }
+}
+
+/** The page targets the DevTools port lists. */
+export async function listPages(port) {
+  const targets = await (await fetch(`http://127.0.0.1:${port}/json`)).json();
+  return targets.filter((t) => t.type === 'page');
+}

@@ -1,0 +1,246 @@
+// The desktop shell end to end: the embedded page, the window, the single instance, the
+// "--autostart" start and the page's access to the host.
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, readFileSync } from 'node:fs';
+import path from 'node:path';
+import { afterEach, test } from 'node:test';
+import {
+  appPath,
+  artifactsDir,
+  evaluateDirectly,
+  listPages,
+  makeHome,
+  sleep,
+  spawnApp,
+  startApp,
+  waitFor,
+} from '../harness.mjs';
+
+const running = [];
+async function start(options) {
+  const app = await startApp(options);
+  running.push(app);
+  return app;
+}
+afterEach(async () => {
+  while (running.length) await running.pop().stop();
+});
+
+const isVisible = (app) => app.invoke('plugin:window|is_visible', {});
+const visibility = (app) => app.page.evaluate(() => document.visibilityState);
+const readLog = (dirs) => (existsSync(dirs.launchLog) ? readFileSync(dirs.launchLog, 'utf8') : '');
+
+test('the page comes from the embedded files, in the phoenix colours, in a 900 × 680 window', async () => {
+  const app = await start();
+  const look = await app.page.evaluate(() => ({
+    background: getComputedStyle(document.body).backgroundColor,
+    theme: document.documentElement.dataset.theme,
+    origin: location.origin,
+    size: [innerWidth, innerHeight],
+    title: document.title,
+  }));
+  assert.deepEqual(look, {
+    background: 'rgb(13, 18, 38)',
+    theme: 'phoenix',
+    origin: 'app://local',
+    size: [900, 680],
+    title: 'Corvel Dezuro',
+  });
+  assert.equal(await isVisible(app), true);
+  assert.equal(await app.invoke('plugin:window|title'), 'Corvel Dezuro');
+
+  // The engine of this build offers custom schemes to XMLHttpRequest but not to fetch().
+  const served = await app.page.evaluate(async () => {
+    const get = (url) =>
+      new Promise((resolve) => {
+        const request = new XMLHttpRequest();
+        request.open('GET', url);
+        request.onload = () =>
+          resolve([request.status, request.getResponseHeader('content-type'), request.responseText.length > 0]);
+        request.onerror = () => resolve('not found');
+        request.send();
+      });
+    const script = document.querySelector('script[type="module"]').getAttribute('src');
+    const style = document.querySelector('link[rel="stylesheet"]').getAttribute('href');
+    return {
+      index: await get('/index.html'),
+      script: await get(script),
+      style: await get(style),
+      missing: await get('/assets/missing.js'),
+    };
+  });
+  assert.deepEqual(served.index, [200, 'text/html', true]);
+  assert.deepEqual(served.script, [200, 'text/javascript', true]);
+  assert.deepEqual(served.style, [200, 'text/css', true]);
+  assert.equal(served.missing, 'not found');
+
+  mkdirSync(artifactsDir, { recursive: true });
+  await app.page.screenshot({ path: path.join(artifactsDir, 'main-window.png') });
+});
+
+test('get_launch_args lists the program path first and the arguments as given', async () => {
+  const plain = await start();
+  assert.deepEqual(await plain.invoke('get_launch_args'), [appPath]);
+  await plain.stop();
+  running.pop();
+
+  // Look-alikes of the flag are not the flag: the window stays and nothing is logged.
+  const lookAlikes = ['--Autostart', '-autostart', '--autostart=1', 'two words'];
+  const app = await start({ args: lookAlikes });
+  assert.deepEqual(await app.invoke('get_launch_args'), [appPath, ...lookAlikes]);
+  assert.equal(await isVisible(app), true);
+  assert.equal(readLog(app.dirs), '');
+});
+
+test('an --autostart start hides the window and writes its line to the launch log', async () => {
+  const app = await start({ args: ['--autostart', '--autostart'] });
+  await waitFor(async () => (await isVisible(app)) === false, { what: 'the window to hide' });
+  await waitFor(async () => (await visibility(app)) === 'hidden', { what: 'the page to be hidden' });
+  assert.match(readLog(app.dirs), /^\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\] --- autostart launch ---\n$/);
+  assert.deepEqual(await app.invoke('get_launch_args'), [appPath, '--autostart', '--autostart']);
+});
+
+test('a second start exits with 0 and brings the running window back', async () => {
+  const app = await start();
+  assert.equal(await app.invoke('plugin:window|hide'), null);
+  await waitFor(async () => (await visibility(app)) === 'hidden', { what: 'the page to be hidden' });
+  assert.equal(await isVisible(app), false);
+
+  // Whatever the later start carries, it only hands over: no hiding, no log line.
+  const second = await spawnApp({ args: ['--autostart'], dirs: app.dirs });
+  const ended = await Promise.race([second.exited, sleep(20000).then(() => 'still running')]);
+  assert.deepEqual(ended, { code: 0, signal: null }, second.child.output);
+
+  await waitFor(async () => (await isVisible(app)) === true, { what: 'the window to come back' });
+  await waitFor(async () => (await visibility(app)) === 'visible', { what: 'the page to be visible' });
+  assert.equal(readLog(app.dirs), '');
+  assert.equal((await app.browser.pages()).length, 1);
+});
+
+test('ten starts at the same moment leave exactly one instance running', async () => {
+  const dirs = makeHome();
+  const starts = await Promise.all(Array.from({ length: 10 }, () => spawnApp({ dirs })));
+  const outcomes = starts.map((s) => s.exited.then((how) => ({ how, s })));
+  const finished = [];
+  await waitFor(
+    async () => {
+      await Promise.race([Promise.all(outcomes), sleep(200)]);
+      finished.length = 0;
+      for (const s of starts) if (s.child.exitCode !== null || s.child.signalCode !== null) finished.push(s);
+      return finished.length === 9;
+    },
+    { timeoutMs: 40000, what: 'nine starts to hand over' },
+  );
+  for (const s of finished) assert.equal(s.child.exitCode, 0, s.child.output);
+  await sleep(1000);
+  const survivors = starts.filter((s) => s.child.exitCode === null && s.child.signalCode === null);
+  assert.equal(survivors.length, 1);
+
+  // The one left is a working instance: a later start still hands over to it.
+  const later = await spawnApp({ dirs });
+  assert.deepEqual(await later.exited, { code: 0, signal: null });
+  survivors[0].child.kill('SIGKILL');
+  await survivors[0].exited;
+});
+
+test('a lock and socket left by a crashed instance do not block the next start', async () => {
+  const first = await start();
+  const dirs = first.dirs;
+  first.child.kill('SIGKILL');
+  await first.exited;
+  running.pop();
+  first.browser.disconnect();
+
+  const next = await start({ dirs });
+  assert.equal(await isVisible(next), true);
+  const later = await spawnApp({ dirs });
+  assert.deepEqual(await later.exited, { code: 0, signal: null });
+});
+
+test('framework commands run only with a grant; unknown names are not found', async () => {
+  const app = await start();
+  assert.equal(await app.invoke('plugin:window|hide', { label: 'main' }), null);
+  assert.equal(await isVisible(app), false);
+  assert.equal(await app.invoke('plugin:window|show'), null);
+  assert.equal(await isVisible(app), true);
+
+  for (const key of ['plugin:window|destroy', 'plugin:window|set_title', 'plugin:fs|write_file']) {
+    assert.equal(await app.invokeError(key, { label: 'main' }), `Command ${key} not allowed by ACL`);
+  }
+  assert.equal(
+    await app.invokeError('plugin:fs|read_file', { path: '/etc/passwd' }),
+    'Command plugin:fs|read_file is granted but not available in this build',
+  );
+  assert.equal(await app.invokeError('launch_programs'), 'Command launch_programs not found');
+  assert.equal(await app.invokeError('Get_launch_args'), 'Command Get_launch_args not found');
+  assert.equal(await app.invoke('plugin:notification|is_permission_granted'), true);
+  assert.equal(await app.invoke('plugin:notification|request_permission'), 'granted');
+  assert.equal(await app.invoke('plugin:notification|notify', { options: { title: 'Corvel Dezuro', body: 'Done' } }), null);
+  assert.equal(
+    await app.invokeError('plugin:window|hide', { label: 'settings' }),
+    'window not found',
+  );
+});
+
+test('closing the window hides it, or asks the page when it listens for the request', async () => {
+  const app = await start();
+  // No listener: the host hides the window to the tray.
+  await app.page.evaluate(() => window.close());
+  await waitFor(async () => (await isVisible(app)) === false, { what: 'the window to hide' });
+  await app.invoke('plugin:window|show');
+
+  await app.page.evaluate(async () => {
+    window.__events = [];
+    window.__HOST_IPC__.onEvent = (handler, event) => window.__events.push({ handler, event });
+    window.__closeListener = await window.__HOST_IPC__.invoke('plugin:event|listen', {
+      event: 'host://close-requested',
+      handler: 42,
+    });
+  });
+  await app.page.evaluate(() => window.close());
+  const events = await waitFor(() => app.page.evaluate(() => (window.__events.length ? window.__events : null)), {
+    what: 'the close request',
+  });
+  assert.equal(events.length, 1);
+  assert.equal(events[0].handler, 42);
+  assert.equal(events[0].event.event, 'host://close-requested');
+  assert.equal(events[0].event.payload, null);
+  await sleep(300);
+  assert.equal(await isVisible(app), true);
+
+  // After unlisten the host hides by itself again.
+  await app.page.evaluate(() =>
+    window.__HOST_IPC__.invoke('plugin:event|unlisten', { event: 'host://close-requested', eventId: window.__closeListener }),
+  );
+  await app.page.evaluate(() => window.close());
+  await waitFor(async () => (await isVisible(app)) === false, { what: 'the window to hide' });
+  assert.equal(await app.page.evaluate(() => window.__events.length), 1);
+  assert.equal(await app.invoke('plugin:window|close'), null);
+});
+
+test('the window stays on its own origin and opens no other windows', async () => {
+  const app = await start();
+  // Puppeteer holds every new window until it attaches to it, which would stall the opener;
+  // this test speaks to the page over a plain connection instead.
+  app.browser.disconnect();
+  await evaluateDirectly(app.port, 'void window.open("app://local/index.html"); void window.open("https://example.com/")');
+  await evaluateDirectly(app.port, 'void (location.href = "data:text/html,<h1>elsewhere</h1>")');
+  await sleep(500);
+  assert.equal(await evaluateDirectly(app.port, 'location.href'), 'app://local/index.html');
+  const pages = await listPages(app.port);
+  assert.deepEqual(pages.map((p) => p.url), ['app://local/index.html']);
+  assert.equal(await evaluateDirectly(app.port, 'window.__HOST_IPC__.invoke("plugin:window|is_visible", {})'), true);
+});
+
+test('a message box answers later and does not hold up other calls', async () => {
+  const app = await start();
+  await app.page.evaluate(() => {
+    window.__answer = 'pending';
+    window.__HOST_IPC__
+      .invoke('plugin:dialog|message', { message: 'Delete profile?', title: 'Corvel Dezuro', buttons: 'OkCancel' })
+      .then((answer) => (window.__answer = answer));
+  });
+  // The box is up, and the host still answers the page at once.
+  assert.deepEqual(await app.invoke('get_launch_args'), [appPath]);
+  assert.equal(await app.page.evaluate(() => window.__answer), 'pending');
+});
