@@ -172,6 +172,11 @@ test('framework commands run only with a grant; unknown names are not found', as
     'Command plugin:fs|read_file is granted but not available in this build',
   );
   assert.equal(await app.invokeError('launch_programs'), 'Command launch_programs not found');
+  // A task command reads its arguments in its task and answers from there.
+  assert.equal(
+    await app.invokeError('send_ping', { installId: 'x', state: 'start' }),
+    'invalid args `locale` for command `send_ping`: command send_ping missing required key locale',
+  );
   assert.equal(await app.invokeError('Get_launch_args'), 'Command Get_launch_args not found');
   assert.equal(await app.invoke('plugin:notification|is_permission_granted'), true);
   assert.equal(await app.invoke('plugin:notification|request_permission'), 'granted');
