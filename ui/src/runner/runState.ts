@@ -1,3 +1,5 @@
+import type { Profile, ProgramEntry } from '../store/records';
+
 export type RunStatus =
   | 'idle'
   | 'waiting-initial'
@@ -51,20 +53,10 @@ export function failureRecord(failed: ReadonlyMap<string, string>): Record<strin
   return record;
 }
 
-/** The fields of a program that a run reads; the store's program records have them all. */
-export interface RunnerProgram {
-  id: string;
-  label: string;
-  path: string;
-  args: string;
-  cwd: string;
-  runAsAdmin: boolean;
-}
+/** A program as the store keeps it. */
+export type RunnerProgram = ProgramEntry;
 
 /** The fields of a profile that a run reads. */
-export interface RunnerProfile {
-  name: string;
-  initialDelaySeconds: number;
-  interDelaySeconds: number;
+export type RunnerProfile = Pick<Profile, 'name' | 'initialDelaySeconds' | 'interDelaySeconds'> & {
   programs: readonly RunnerProgram[];
-}
+};
