@@ -66,11 +66,21 @@ std::expected<fs::path, OsCode> store_path() {
     return *folder / standins::run_key_file;
 }
 
-std::expected<Json, OsCode> load_store(const fs::path& path) {
-    auto bytes = native_file_ops().read_file(path);
+// The stand-in's file and what it holds now; a missing file holds no keys yet.
+struct StoreFile {
+    fs::path path;
+    Json store;
+};
+
+std::expected<StoreFile, OsCode> load_store() {
+    auto path = store_path();
+    if (!path) {
+        return std::unexpected(path.error());
+    }
+    auto bytes = native_file_ops().read_file(*path);
     if (!bytes) {
         if (bytes.error() == ENOENT) {
-            return Json::object();
+            return StoreFile{*path, Json::object()};
         }
         return std::unexpected(bytes.error());
     }
@@ -78,7 +88,7 @@ std::expected<Json, OsCode> load_store(const fs::path& path) {
     if (store.is_discarded() || !store.is_object()) {
         return std::unexpected(EIO);
     }
-    return store;
+    return StoreFile{*path, std::move(store)};
 }
 
 std::expected<void, OsCode> save_store(const fs::path& path, const Json& store) {
@@ -154,17 +164,13 @@ std::expected<std::string, OsCode> executable_path() {
 }
 
 std::expected<RegistryKey, OsCode> create_key(const std::string& sub_key) {
-    auto path = store_path();
-    if (!path) {
-        return std::unexpected(path.error());
+    auto file = load_store();
+    if (!file) {
+        return std::unexpected(file.error());
     }
-    auto store = load_store(*path);
-    if (!store) {
-        return std::unexpected(store.error());
-    }
-    if (find_named(*store, sub_key) == store->end()) {
-        (*store)[sub_key] = Json::object();
-        if (auto saved = save_store(*path, *store); !saved) {
+    if (find_named(file->store, sub_key) == file->store.end()) {
+        file->store[sub_key] = Json::object();
+        if (auto saved = save_store(file->path, file->store); !saved) {
             return std::unexpected(saved.error());
         }
     }
@@ -172,15 +178,11 @@ std::expected<RegistryKey, OsCode> create_key(const std::string& sub_key) {
 }
 
 std::expected<RegistryKey, OsCode> open_key_for_reading(const std::string& sub_key) {
-    auto path = store_path();
-    if (!path) {
-        return std::unexpected(path.error());
+    auto file = load_store();
+    if (!file) {
+        return std::unexpected(file.error());
     }
-    auto store = load_store(*path);
-    if (!store) {
-        return std::unexpected(store.error());
-    }
-    if (find_named(*store, sub_key) == store->end()) {
+    if (find_named(file->store, sub_key) == file->store.end()) {
         return std::unexpected(registry_not_found);
     }
     return add_handle(sub_key, false);
@@ -199,21 +201,18 @@ std::expected<KeyValues, OsCode> load_key(RegistryKey key) {
     if (!handle) {
         return std::unexpected(handle.error());
     }
-    auto path = store_path();
-    if (!path) {
-        return std::unexpected(path.error());
+    auto file = load_store();
+    if (!file) {
+        return std::unexpected(file.error());
     }
-    auto store = load_store(*path);
-    if (!store) {
-        return std::unexpected(store.error());
-    }
-    auto entry = find_named(*store, handle->sub_key);
+    auto entry = find_named(file->store, handle->sub_key);
     // A key removed while open behaves like one without values.
-    if (entry == store->end() || !entry->is_object()) {
+    if (entry == file->store.end() || !entry->is_object()) {
         return std::unexpected(registry_not_found);
     }
     std::string key_name = entry.key();
-    return KeyValues{*path, std::move(*store), std::move(key_name), handle->writable};
+    return KeyValues{std::move(file->path), std::move(file->store), std::move(key_name),
+                     handle->writable};
 }
 
 std::expected<RegistryValue, RegistryQueryError>
