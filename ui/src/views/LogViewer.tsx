@@ -1,0 +1,4 @@
+// Placeholder: replaced by the real view.
+export function LogViewer() {
+  return null;
+}
