@@ -10,6 +10,7 @@
 #include "app/single_instance.h"
 #include "app/tray.h"
 #include "app/window_icon_image.h"
+#include "core/app_data.h"
 
 #include <QApplication>
 #include <QDir>
@@ -71,6 +72,10 @@ std::expected<void, std::string> create_main_window(Shell& shell) {
             main->hide();
         }
     };
+    // Listeners belong to one load of the page: after a reload the old page's handler numbers
+    // would name the new page's handlers for other events.
+    QObject::connect(window->page(), &QWebEnginePage::loadStarted, window,
+                     [&shell] { shell.listeners.listeners.clear(); });
     window->on_file_drag = [&shell](const std::string& event, const core::Json& payload) {
         emit_event(shell, event, payload);
     };
@@ -129,6 +134,9 @@ int app_main(int argc, char** argv) {
         return 0;
     }
     auto guard = std::move(std::get<FirstInstance>(*instance).guard);
+    // Only the one running instance may tidy the data folder: a later start must never take a
+    // save that is under way.
+    core::remove_leftover_temporary_files(shell.context);
 
     // Task commands run here; the pool is waited for before the shell goes away.
     QThreadPool tasks;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,10 @@ struct ProcessOps {
     std::function<std::expected<ProcessOutput, std::string>(const std::string& tool,
                                                             const std::vector<std::string>& args)>
         run_hidden;
+    // When the process that now has this id was created, as a number that only the same process
+    // gives again (ids are reused once a process has ended). Nothing when no process has the id
+    // or its time cannot be read.
+    std::function<std::optional<std::uint64_t>(std::uint32_t pid)> creation_time;
 };
 
 ProcessOps native_process_ops();

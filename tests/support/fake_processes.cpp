@@ -17,6 +17,13 @@ platform::ProcessOps FakeProcesses::ops() const {
             state->results.pop_front();
             return result;
         },
+        .creation_time = [state = state](std::uint32_t pid) -> std::optional<std::uint64_t> {
+            auto found = state->creation_times.find(pid);
+            if (found == state->creation_times.end()) {
+                return std::nullopt;
+            }
+            return found->second;
+        },
     };
 }
 

@@ -114,10 +114,22 @@ std::expected<ProcessOutput, std::string> run_hidden(const std::string& tool,
     return output;
 }
 
+std::optional<std::uint64_t> creation_time(std::uint32_t pid) {
+    OwnedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    if (process.handle == nullptr) {
+        return std::nullopt;
+    }
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (!GetProcessTimes(process.handle, &created, &exited, &kernel, &user)) {
+        return std::nullopt;
+    }
+    return (static_cast<std::uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
 } // namespace
 
 ProcessOps native_process_ops() {
-    return ProcessOps{.run_hidden = run_hidden};
+    return ProcessOps{.run_hidden = run_hidden, .creation_time = creation_time};
 }
 
 } // namespace platform
