@@ -1,0 +1,36 @@
+import type { AutostartMethod, Profile } from '../store/records';
+import { useLauncherStore } from '../store/launcherStore';
+import { showMessage } from '../store/showMessage';
+
+/**
+ * For each profile in list order, its place in the start-up chain counted from 1, or null when
+ * it does not run at start-up. By position, not id: an imported file may repeat an id.
+ */
+export function autoBootNumbers(profiles: readonly Profile[]): (number | null)[] {
+  let count = 0;
+  return profiles.map((profile) => (profile.autoBoot ? ++count : null));
+}
+
+/** A Run-key entry cannot start elevated programs without a prompt; a log-on task can. */
+export function needsTaskSchedulerHint(profile: Profile, method: AutostartMethod): boolean {
+  return profile.autoBoot && method !== 'task' && profile.programs.some((p) => p.runAsAdmin);
+}
+
+export function emptyProfileRefusal(name: string): string {
+  return `"${name}" has no programs queued yet — add at least one before enabling auto-boot.`;
+}
+
+/**
+ * A press on a profile's auto-boot switch. It acts on the profile as it stands at the press, so
+ * a second press while the first is still being applied switches back.
+ */
+export async function toggleAutoBoot(profileId: string): Promise<void> {
+  const { profiles, setProfileAutoBoot } = useLauncherStore.getState();
+  const profile = profiles.find((p) => p.id === profileId);
+  if (!profile) return;
+  if (!profile.autoBoot && profile.programs.length === 0) {
+    showMessage(emptyProfileRefusal(profile.name));
+    return;
+  }
+  await setProfileAutoBoot(profile.id, !profile.autoBoot);
+}
