@@ -104,4 +104,22 @@ describe('clearing the log', () => {
     expect(logText().textContent).toBe(shown);
     expect(messagesShown(calls).filter((m) => m !== 'Clear the launch log?')).toEqual(messages);
   });
+
+  it('a reading that arrives after the log was cleared does not bring the old text back', async () => {
+    const reading = deferred<string>();
+    recordHost({
+      get_log: () => reading.promise,
+      'plugin:dialog|message': () => 'Ok',
+      clear_log: () => null,
+    });
+    render(<LogViewer />);
+    const user = await openLog();
+
+    await user.click(screen.getByRole('button', { name: 'Clear log' }));
+    await settle();
+    reading.resolve(LOG);
+    await settle();
+
+    expect(logText().textContent).toBe('Log cleared.');
+  });
 });

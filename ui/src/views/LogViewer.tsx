@@ -23,7 +23,11 @@ export function LogViewer() {
   };
 
   const clear = async () => {
-    if (await clearLaunchLog()) setText(LOG_CLEARED_TEXT);
+    if (!(await clearLaunchLog())) return;
+    // A reading still under way would show the log as it was before.
+    reading.current += 1;
+    setText(LOG_CLEARED_TEXT);
+    setLoading(false);
   };
 
   return (

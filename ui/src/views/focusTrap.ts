@@ -11,8 +11,8 @@ const FOCUSABLE = [
 
 /**
  * While the box is shown, keeps the keyboard focus inside it: focus moves in when it opens (to
- * `initial`, else the box itself), Tab and Shift+Tab wrap around its controls, and the focus goes
- * back where it was when the box goes.
+ * `initialRef`, else the box itself), Tab and Shift+Tab wrap around its controls, and the focus
+ * goes back where it was when the box goes.
  */
 export function useFocusTrap(
   boxRef: RefObject<HTMLElement | null>,
