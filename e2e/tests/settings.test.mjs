@@ -137,7 +137,12 @@ async function logBoxShows(page, expected) {
 }
 
 const autoBootLines = (page) =>
-  page.evaluate(() => [...document.querySelectorAll('li')].map((li) => li.textContent));
+  page.evaluate(() => {
+    const panel = [...document.querySelectorAll('section')].find(
+      (section) => section.querySelector('h2')?.textContent === 'Autostart',
+    );
+    return [...(panel?.querySelectorAll('li') ?? [])].map((li) => li.textContent);
+  });
 
 const themeOf = (page) => page.evaluate(() => document.documentElement.dataset.theme);
 
@@ -186,10 +191,7 @@ test('auto-boot switches and the method choice keep the start-up entry in line',
   await entryBecomes(dirs, { run: [], tasks: [] });
   await waitFor(() => savedState(dirs).autostartEnabled === false, { what: 'the saved state' });
   const saved = savedState(dirs);
-  assert.deepEqual(
-    saved.profiles.map((p) => p.autoBoot),
-    [false, false],
-  );
+  assert.deepEqual(saved.profiles.map((p) => p.autoBoot), [false, false]);
   assert.equal(saved.autostartMethod, 'task');
 });
 
