@@ -368,18 +368,16 @@ test('screenshots of the settings, the log box and the update prompt in both the
   const dirs = makeHome();
   const worker = writeWorker(dirs);
   mkdirSync(dirs.appData, { recursive: true });
-  writeFileSync(
-    dirs.launchLog,
-    [
-      '[2026-12-14 07:00:01] --- autostart launch ---',
-      '[2026-12-14 07:00:03] --- starting sequence: "Shack Startup" (3 programs) ---',
-      `[2026-12-14 07:00:23] launched "Logger" (${worker}) OK — pid 4242`,
-      `[2026-12-14 07:00:28] launched "Rig control" (${worker}) OK — pid 4250`,
-      `[2026-12-14 07:00:33] launched "Cluster" (${worker}) OK — pid 4263`,
-      '[2026-12-14 07:00:33] --- sequence complete ---',
-      '',
-    ].join('\n'),
-  );
+  // A few mornings of log, more than the box shows at once.
+  const morning = (day) => [
+    `[2026-12-${day} 07:00:01] --- autostart launch ---`,
+    `[2026-12-${day} 07:00:03] --- starting sequence: "Shack Startup" (3 programs) ---`,
+    `[2026-12-${day} 07:00:23] launched "Logger" (${worker}) OK — pid 4242`,
+    `[2026-12-${day} 07:00:28] launched "Rig control" (${worker}) OK — pid 4250`,
+    `[2026-12-${day} 07:00:33] launched "Cluster" (${worker}) OK — pid 4263`,
+    `[2026-12-${day} 07:00:33] --- sequence complete ---`,
+  ];
+  writeFileSync(dirs.launchLog, ['10', '11', '12', '13', '14'].flatMap(morning).join('\n') + '\n');
   writeFileSync(
     path.join(dirs.appData, 'profiles.json'),
     JSON.stringify({
