@@ -21,6 +21,8 @@ describe('order numbers and the header icon', () => {
     { flags: [false, false, false], shown: ['A', 'B', 'C'], lit: 'false' },
     { flags: [true, false, true], shown: ['1.A', 'B', '2.C'], lit: 'true' },
     { flags: [false, true, true], shown: ['A', '1.B', '2.C'], lit: 'true' },
+    // A file may hold any value; only true makes the start-up entry, so only true is shown on.
+    { flags: ['true' as unknown as boolean, false, true], shown: ['A', 'B', '1.C'], lit: 'true' },
   ])('auto-boot $flags shows $shown', ({ flags, shown, lit }) => {
     recordHost();
     seedStore({

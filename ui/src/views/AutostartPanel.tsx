@@ -1,7 +1,7 @@
 import { Power, ShieldCheck } from 'lucide-react';
 import { useLauncherStore } from '../store/launcherStore';
 import type { AutostartMethod, Profile } from '../store/records';
-import { autoBootNumbers, needsTaskSchedulerHint, toggleAutoBoot } from './autoBoot';
+import { autoBootNumbers, isAutoBoot, needsTaskSchedulerHint, toggleAutoBoot } from './autoBoot';
 import { ToggleSwitch } from './ToggleSwitch';
 
 const METHODS: { method: AutostartMethod; name: string; text: string }[] = [
@@ -96,7 +96,7 @@ function AutoBootLine({ profile, number, method }: AutoBootLineProps) {
         )}
       </div>
       <ToggleSwitch
-        checked={profile.autoBoot}
+        checked={isAutoBoot(profile)}
         label={`Auto-boot ${profile.name}`}
         onToggle={() => void toggleAutoBoot(profile.id)}
       />

@@ -3,17 +3,27 @@ import { useLauncherStore } from '../store/launcherStore';
 import { showMessage } from '../store/showMessage';
 
 /**
+ * Only a clear yes counts: a file may hold any value in the flag, and the start-up entry is made
+ * for `true` alone.
+ */
+export function isAutoBoot(profile: Profile): boolean {
+  return profile.autoBoot === true;
+}
+
+/**
  * For each profile in list order, its place in the start-up chain counted from 1, or null when
  * it does not run at start-up. By position, not id: an imported file may repeat an id.
  */
 export function autoBootNumbers(profiles: readonly Profile[]): (number | null)[] {
   let count = 0;
-  return profiles.map((profile) => (profile.autoBoot ? ++count : null));
+  return profiles.map((profile) => (isAutoBoot(profile) ? ++count : null));
 }
 
 /** A Run-key entry cannot start elevated programs without a prompt; a log-on task can. */
 export function needsTaskSchedulerHint(profile: Profile, method: AutostartMethod): boolean {
-  return profile.autoBoot && method !== 'task' && profile.programs.some((p) => p.runAsAdmin);
+  return (
+    isAutoBoot(profile) && method !== 'task' && profile.programs.some((p) => p.runAsAdmin === true)
+  );
 }
 
 export function emptyProfileRefusal(name: string): string {
@@ -28,9 +38,10 @@ export async function toggleAutoBoot(profileId: string): Promise<void> {
   const { profiles, setProfileAutoBoot } = useLauncherStore.getState();
   const profile = profiles.find((p) => p.id === profileId);
   if (!profile) return;
-  if (!profile.autoBoot && profile.programs.length === 0) {
+  const on = isAutoBoot(profile);
+  if (!on && profile.programs.length === 0) {
     showMessage(emptyProfileRefusal(profile.name));
     return;
   }
-  await setProfileAutoBoot(profile.id, !profile.autoBoot);
+  await setProfileAutoBoot(profile.id, !on);
 }
