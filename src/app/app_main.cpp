@@ -74,8 +74,7 @@ std::expected<void, std::string> create_main_window(Shell& shell) {
     };
     // Listeners belong to one load of the page: after a reload the old page's handler numbers
     // would name the new page's handlers for other events.
-    QObject::connect(window->page(), &QWebEnginePage::loadStarted, window,
-                     [&shell] { shell.listeners.listeners.clear(); });
+    window->app_page()->on_new_document = [&shell] { shell.listeners.listeners.clear(); };
     window->on_file_drag = [&shell](const std::string& event, const core::Json& payload) {
         emit_event(shell, event, payload);
     };

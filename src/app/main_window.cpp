@@ -25,10 +25,17 @@ core::Json position_of(QPointF point) {
 
 } // namespace
 
-bool AppPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool) {
+bool AppPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool is_main_frame) {
     // Links, scripts and dropped files could otherwise take the window, and with it the page's
     // access to the host, to another origin.
-    return is_app_origin(url);
+    if (!is_app_origin(url)) {
+        return false;
+    }
+    // Asked only for loads of a new document, never when the page changes its own address.
+    if (is_main_frame && on_new_document) {
+        on_new_document();
+    }
+    return true;
 }
 
 QWebEnginePage* AppPage::createWindow(WebWindowType) {
