@@ -352,9 +352,9 @@ TEST_F(Standins, TheLaunchNotesTheCreationTimeOfTheLaunchedProgram) {
     auto created = context.ops.processes.creation_time(*pid);
     ASSERT_TRUE(created.has_value());
     EXPECT_EQ(context.launched->creation_times.at(*pid), *created);
-    EXPECT_EQ(context.ops.processes.creation_time(*pid), created);
-    EXPECT_NE(context.ops.processes.creation_time(static_cast<std::uint32_t>(::getpid())),
-              std::nullopt);
+    // Started after this test process, so never earlier than it.
+    EXPECT_GE(*created,
+              context.ops.processes.creation_time(static_cast<std::uint32_t>(::getpid())).value());
     EXPECT_FALSE(core::names_another_process(context, *pid));
     EXPECT_TRUE(core::is_process_running(context, *pid));
 
