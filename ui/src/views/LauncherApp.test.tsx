@@ -107,3 +107,14 @@ it('says there is nothing to close before anything was launched', async () => {
     'Nothing to close — no programs have been launched by Corvel Dezuro yet this session.',
   ]);
 });
+
+it('offers a copy of a saved state it could not read, once the page shows', async () => {
+  const calls = await renderLoaded({
+    load_state: () => '{"profiles": [',
+    'plugin:dialog|message': () => 'Cancel',
+  });
+  expect(screen.getByText('Ready')).toBeTruthy();
+  const offers = messagesShown(calls).filter((text) => text.includes('could not be read'));
+  expect(offers).toHaveLength(1);
+  expect(useLauncherStore.getState().unreadableState).toBeNull();
+});
