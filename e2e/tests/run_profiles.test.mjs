@@ -6,7 +6,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, afterEach, test } from 'node:test';
 import { artifactsDir, makeHome, sleep, startApp, waitFor } from '../harness.mjs';
-import { nativeDialogShown, pressInNativeDialog } from '../desktop.mjs';
+import { chooseTrayMenuItem, nativeDialogShown, pressInNativeDialog, startTrayHost } from '../desktop.mjs';
 
 const folder = mkdtempSync(path.join(tmpdir(), 'corvel-e2e-runs-'));
 const running = [];
@@ -46,10 +46,10 @@ function profile(name, labels, fields = {}) {
 }
 
 /** Starts the application on a saved state written before it starts. */
-async function start(profiles, { args = [], interProfileDelaySeconds = 3 } = {}) {
+async function start(profiles, { args = [], interProfileDelaySeconds = 3, activeProfileId = profiles[0].id } = {}) {
   const dirs = makeHome();
   mkdirSync(dirs.appData, { recursive: true });
-  const state = { profiles, activeProfileId: profiles[0].id, interProfileDelaySeconds, theme: 'phoenix' };
+  const state = { profiles, activeProfileId, interProfileDelaySeconds, theme: 'phoenix' };
   writeFileSync(path.join(dirs.appData, 'profiles.json'), JSON.stringify(state));
   const app = await startApp({ dirs, args });
   running.push(app);
@@ -270,4 +270,28 @@ test('closing the window hides it; during a countdown it asks, Cancel keeps the 
     what: 'the stop line',
   });
   assert.ok(!readLog(app).includes('launched'), 'nothing was launched');
+});
+
+test('the tray\'s "Run active profile now" runs the active profile, and is ignored while it runs', async () => {
+  const endTrayHost = await startTrayHost();
+  try {
+    const app = await start([profile('Other', ['Bravo']), profile('Station', ['Alpha'], { initialDelaySeconds: 4 })], {
+      activeProfileId: 'profile-Station',
+    });
+    await waitForBar(app, 'Ready');
+    await app.invoke('plugin:window|hide', {});
+
+    await chooseTrayMenuItem('Corvel Dezuro', 2);
+    const first = secondsShown(await waitForBar(app, /^Settling — launching in \d+s$/));
+    await chooseTrayMenuItem('Corvel Dezuro', 2);
+    await waitFor(async () => secondsShown(await barText(app)) < first, { what: 'the countdown to go on' });
+    await waitForBar(app, 'Sequence complete');
+    assert.deepEqual(
+      logLines(app).map((line) => line.replace(/ \(.*/, '')),
+      ['--- starting sequence: "Station"', 'launched "Alpha"', '--- sequence complete ---'],
+    );
+    assert.equal(await isVisible(app), false);
+  } finally {
+    endTrayHost();
+  }
 });
