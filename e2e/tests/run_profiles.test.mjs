@@ -188,10 +188,13 @@ test('Pause, Resume, Skip and Stop do what the bar says during countdowns', asyn
   await press(app, 'Run sequence');
   await waitForBar(app, /^Settling — launching in \d+s$/);
   assert.deepEqual(await barButtons(app), ['Pause', 'Skip', 'Stop']);
+  mkdirSync(artifactsDir, { recursive: true });
+  await app.page.screenshot({ path: path.join(artifactsDir, 'run-countdown.png') });
 
   await press(app, 'Pause');
   await waitForBar(app, 'Settling — paused');
   assert.deepEqual(await barButtons(app), ['Resume', 'Skip', 'Stop']);
+  await app.page.screenshot({ path: path.join(artifactsDir, 'run-paused.png') });
   await sleep(2500);
   assert.equal(await barText(app), 'Settling — paused');
 

@@ -28,7 +28,7 @@ import { showMessage } from '../store/showMessage';
 import { endNotificationBody, NOTIFICATION_TITLE } from './endNotification';
 
 export const TRAY_RUN_EVENT = 'tray-run-requested';
-export const AUTOSTART_FLAG = '--autostart';
+const AUTOSTART_FLAG = '--autostart';
 export const NOTHING_TO_CLOSE =
   'Nothing to close — no programs have been launched by Corvel Dezuro yet this session.';
 export const CLOSE_WHILE_BUSY_QUESTION =
