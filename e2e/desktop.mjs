@@ -1,5 +1,6 @@
-// Reaches what the page cannot: the application's native windows (message boxes, file dialogs),
-// driven through XTEST on the test display, as a user's keyboard would.
+// Reaches what the page cannot: the application's native windows (message boxes, file dialogs)
+// and its tray icon, driven through XTEST on the test display, as a user's keyboard and mouse
+// would.
 //
 //   const answer = app.page.evaluate(() => ask());      // the page opens an OK/Cancel box
 //   await pressInNativeDialog(/Corvel Dezuro/, 'Return'); // OK
