@@ -167,10 +167,14 @@ test('"Run sequence" counts down, launches both programs and "Close all profiles
   assert.ok(pids.every(processAlive), 'both programs run');
 
   mkdirSync(artifactsDir, { recursive: true });
+  await app.page.mouse.move(0, 300);
   await app.page.screenshot({ path: path.join(artifactsDir, 'run-complete-phoenix.png') });
-  await app.page.evaluate(() => document.documentElement.setAttribute('data-theme', 'rack'));
+  await press(app, 'Theme: Phoenix');
+  await waitFor(() => app.page.evaluate(() => document.documentElement.dataset.theme === 'rack'), {
+    what: 'the rack theme',
+  });
+  await app.page.mouse.move(0, 300);
   await app.page.screenshot({ path: path.join(artifactsDir, 'run-complete-rack.png') });
-  await app.page.evaluate(() => document.documentElement.setAttribute('data-theme', 'phoenix'));
 
   await press(app, 'Close all profiles');
   await waitForBar(app, 'Sequence closed', 30000);
