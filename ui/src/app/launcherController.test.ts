@@ -203,6 +203,18 @@ describe('auto-boot chain', () => {
     expect(launched()).toEqual(['a1']);
   });
 
+  it('runs only profiles whose auto-boot flag is exactly true', async () => {
+    host();
+    const damaged = (value: unknown) => ({ autoBoot: value as boolean });
+    seed([
+      profile('A', ['a1'], damaged('yes')),
+      profile('B', ['b1'], damaged(1)),
+      profile('C', ['c1'], { autoBoot: true }),
+    ]);
+    await controller.runAutoBootChain();
+    expect(launched()).toEqual(['c1']);
+  });
+
   it('makes an empty auto-boot profile active and still sleeps the delay after it', async () => {
     host();
     seed([profile('E', [], { autoBoot: true }), profile('C', ['c1'], { autoBoot: true })], {

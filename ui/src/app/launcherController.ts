@@ -155,7 +155,9 @@ export class LauncherController {
 
   /** Runs the profiles marked for auto-boot one after another, as at log-on. */
   readonly runAutoBootChain = async (): Promise<void> => {
-    const profiles = store().profiles.filter((profile) => profile.autoBoot);
+    // Only a flag that is exactly true, as the start-up entry takes it: a damaged value in an
+    // imported or hand-edited file must never start programs at log-on.
+    const profiles = store().profiles.filter((profile) => profile.autoBoot === true);
     if (profiles.length === 0) return;
     await this.runChain(profiles, (profile, onState) => this.runner.run(profile, onState));
   };

@@ -52,7 +52,7 @@ export function LauncherApp() {
             <SequenceList profile={profile} run={run} />
             <AutostartPanel />
             <PrivacyPanel />
-            <footer className="flex items-center justify-between gap-3">
+            <footer className="flex items-center justify-between gap-3 px-1">
               <ProfileTransferLinks />
               <div className="flex items-center gap-3">
                 <LogViewer />
