@@ -73,8 +73,16 @@ describe('moving a slider', () => {
 
   it.each([
     { label: 'Delay between profiles', value: '7', read: () => store().interProfileDelaySeconds },
-    { label: 'Boot settle delay', value: '95', read: () => store().profiles[0]?.initialDelaySeconds },
-    { label: 'Delay between programs', value: '12', read: () => store().profiles[0]?.interDelaySeconds },
+    {
+      label: 'Boot settle delay',
+      value: '95',
+      read: () => store().profiles[0]?.initialDelaySeconds,
+    },
+    {
+      label: 'Delay between programs',
+      value: '12',
+      read: () => store().profiles[0]?.interDelaySeconds,
+    },
   ])('$label stores the number it is moved to', ({ label, value, read }) => {
     renderPanel();
     fireEvent.change(slider(label), { target: { value } });

@@ -70,7 +70,10 @@ export function ProfileRow({
       <div className="mt-0.5 flex items-center gap-2 text-detail text-rack-600">
         <span>{programCount(profile.programs.length)}</span>
         {profile.autoBoot && (
-          <span className="flex items-center gap-1 text-phos-500" title="Auto-boots at Windows startup">
+          <span
+            className="flex items-center gap-1 text-phos-500"
+            title="Auto-boots at Windows startup"
+          >
             <Power size={9} aria-hidden />
             auto-boot
           </span>

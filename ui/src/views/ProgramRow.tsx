@@ -141,7 +141,9 @@ export function ProgramRow({
           <LaunchOptionsEditor profileId={profileId} program={program} onDone={onToggleEditor} />
         )}
         {summary !== null && (
-          <div className="mt-0.5 truncate whitespace-pre text-detail text-phos-500/80">{summary}</div>
+          <div className="mt-0.5 truncate whitespace-pre text-detail text-phos-500/80">
+            {summary}
+          </div>
         )}
       </div>
       <div className="flex shrink-0 items-center gap-0.5">
