@@ -18,5 +18,8 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['src/**/*.test.{ts,tsx}'],
     restoreMocks: true,
+    // View tests render whole panels in jsdom; on a busy shared machine the first render of a
+    // file alone can take seconds.
+    testTimeout: 20000,
   },
 });

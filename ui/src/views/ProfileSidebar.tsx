@@ -1,5 +1,6 @@
 import { Plus, Radio } from 'lucide-react';
 import { useState } from 'react';
+import { currentProfile } from '../store/currentProfile';
 import { useLauncherStore } from '../store/launcherStore';
 import { confirmDeleteProfile } from './confirmDeleteProfile';
 import { ProfileNameField } from './ProfileNameField';
@@ -12,17 +13,13 @@ interface NameEdit {
 
 export function ProfileSidebar() {
   const profiles = useLauncherStore((s) => s.profiles);
-  const activeProfileId = useLauncherStore((s) => s.activeProfileId);
+  // The row lit is the profile the rest of the window shows.
+  const shownId = useLauncherStore((s) => currentProfile(s)?.id ?? null);
   const setActiveProfile = useLauncherStore((s) => s.setActiveProfile);
   const addProfile = useLauncherStore((s) => s.addProfile);
   const renameProfile = useLauncherStore((s) => s.renameProfile);
   const duplicateProfile = useLauncherStore((s) => s.duplicateProfile);
   const [edit, setEdit] = useState<NameEdit | null>(null);
-
-  // The row lit is the profile the rest of the window shows: the active one, else the first.
-  const shownId = profiles.some((p) => p.id === activeProfileId)
-    ? activeProfileId
-    : (profiles[0]?.id ?? null);
 
   const commit = (current: NameEdit) => {
     const name = current.text.trim();
