@@ -40,7 +40,9 @@ export function DelaySlider({
           <Icon size={13} className={iconClass} aria-hidden />
           {label}
         </label>
-        <span className={`text-sm font-semibold tabular-nums ${valueClass}`}>{valueText}</span>
+        <span className={`whitespace-nowrap text-sm font-semibold tabular-nums ${valueClass}`}>
+          {valueText}
+        </span>
       </div>
       <input
         id={id}
