@@ -48,11 +48,11 @@ async function xdotool(...args) {
  * Drags with the desktop's own mouse from one point of the page to another, in small steps, as a
  * hand does: the page's drag and drop runs through the window system, out of the DevTools reach.
  */
-async function dragOnScreen(page, from, to) {
-  const [window] = (await xdotool('search', '--onlyvisible', '--name', '^Corvel Dezuro$')).split(
-    '\n',
-  );
-  const geometry = await xdotool('getwindowgeometry', '--shell', window);
+const mainWindow = async () =>
+  (await xdotool('search', '--onlyvisible', '--name', '^Corvel Dezuro$')).split('\n')[0];
+
+async function dragOnScreen(from, to) {
+  const geometry = await xdotool('getwindowgeometry', '--shell', await mainWindow());
   const origin = { x: Number(/X=(\d+)/.exec(geometry)[1]), y: Number(/Y=(\d+)/.exec(geometry)[1]) };
   const screen = (point) => [
     String(Math.round(origin.x + point.x)),
@@ -80,11 +80,11 @@ async function dragOnScreen(page, from, to) {
   await xdotool('mouseup', '1');
 }
 
-/** The middle of each program row's grip, in page coordinates, with all rows in view. */
+/** The middle of each program row's grip, in page coordinates, with the list in view. */
 async function rowGrips(page) {
   return page.evaluate(() => {
     const rows = [...document.querySelectorAll('[data-testid="program-row"]')];
-    rows.at(-1).scrollIntoView({ block: 'end' });
+    rows[0].closest('section').scrollIntoView({ block: 'end' });
     return rows.map((row) => {
       const box = row.getBoundingClientRect();
       return { x: box.x + 14, y: box.y + box.height / 2 };
@@ -385,7 +385,8 @@ test('a program row dragged onto another takes its place', async () => {
   await waitFor(async () => (await listRows(app.page)).length === 4, { what: 'the four rows' });
 
   const grips = await rowGrips(app.page);
-  await dragOnScreen(app.page, grips[0], grips[2]);
+  // Dragged downwards, a row lands just after the one it is dropped on.
+  await dragOnScreen(grips[0], grips[1]);
   const state = await savedState(
     dirs,
     (s) => s.profiles[0].programs.map((p) => p.id).join('') !== 'ABCD',
@@ -393,11 +394,11 @@ test('a program row dragged onto another takes its place', async () => {
   );
   assert.deepEqual(
     state.profiles[0].programs.map((p) => p.id),
-    ['B', 'C', 'A', 'D'],
+    ['B', 'A', 'C', 'D'],
   );
   assert.deepEqual(
     (await listRows(app.page)).map((row) => row.label),
-    ['Program B', 'Program C', 'Program A', 'Program D'],
+    ['Program B', 'Program A', 'Program C', 'Program D'],
   );
 });
 
@@ -443,10 +444,16 @@ test('screenshot: a profile with several programs, badges and an open editor', a
       [],
     ],
   );
-  const editRow = (await app.page.$$('[data-testid="program-row"]'))[1];
+  const editRow = (await app.page.$$('[data-testid="program-row"]'))[2];
   await (await button(app.page, 'Edit launch options', editRow)).click();
   await app.page.keyboard.type('--port 4532');
-  await savedState(dirs, (s) => s.profiles[0].programs[1].args === '--port 4532', 'the arguments');
+  await savedState(dirs, (s) => s.profiles[0].programs[2].args === '--port 4532', 'the arguments');
+  // The list keeps two rows in view in the window's first size: the badged ones, here.
+  await app.page.evaluate(() => {
+    const rows = document.querySelectorAll('[data-testid="program-row"]');
+    rows[1].closest('section').scrollIntoView({ block: 'center' });
+    rows[1].closest('ol').parentElement.scrollTop = rows[1].offsetTop - rows[0].offsetTop;
+  });
   await (await profileRow(app.page, 'Contest weekend')).hover();
 
   mkdirSync(artifactsDir, { recursive: true });
