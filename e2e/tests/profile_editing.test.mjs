@@ -44,13 +44,13 @@ async function xdotool(...args) {
   return stdout.trim();
 }
 
+const mainWindow = async () =>
+  (await xdotool('search', '--onlyvisible', '--name', '^Corvel Dezuro$')).split('\n')[0];
+
 /**
  * Drags with the desktop's own mouse from one point of the page to another, in small steps, as a
  * hand does: the page's drag and drop runs through the window system, out of the DevTools reach.
  */
-const mainWindow = async () =>
-  (await xdotool('search', '--onlyvisible', '--name', '^Corvel Dezuro$')).split('\n')[0];
-
 async function dragOnScreen(from, to) {
   const geometry = await xdotool('getwindowgeometry', '--shell', await mainWindow());
   const origin = { x: Number(/X=(\d+)/.exec(geometry)[1]), y: Number(/Y=(\d+)/.exec(geometry)[1]) };
@@ -115,15 +115,17 @@ function writeProgram(file) {
 }
 
 /** Puts the files on the desktop clipboard as a file manager's copy does. */
-async function copyFiles(files) {
+async function copyFiles(app, files) {
   const owner = spawn('xclip', ['-quiet', '-selection', 'clipboard', '-t', 'text/uri-list', '-i'], {
     env: { ...process.env, DISPLAY: await useDisplay() },
     stdio: ['pipe', 'ignore', 'ignore'],
   });
   helpers.push(owner);
   owner.stdin.end(files.map((file) => pathToFileURL(file).href).join('\r\n') + '\r\n');
-  // xclip owns the selection once it has read its input.
-  await sleep(300);
+  // xclip owns the selection only once it has read its input.
+  await waitFor(async () => (await app.invoke('read_clipboard_files')).length === files.length, {
+    what: 'the copied files on the clipboard',
+  });
 }
 
 /** A button found by its visible text or its tooltip, optionally inside an element. */
@@ -164,6 +166,18 @@ async function profileRow(page, name) {
   return handle.asElement();
 }
 
+async function sliderOf(page, label) {
+  const handle = await page.waitForFunction(
+    (wanted) => {
+      const found = [...document.querySelectorAll('label')].find((l) => l.textContent === wanted);
+      return found && document.getElementById(found.htmlFor);
+    },
+    {},
+    label,
+  );
+  return handle.asElement();
+}
+
 const sidebarNames = (page) =>
   page.$$eval('aside li', (rows) => rows.map((row) => row.querySelector('span').textContent));
 
@@ -173,7 +187,7 @@ test('programs pasted from the desktop clipboard show their rows; a deleted file
   const alpha = writeProgram(path.join(folder, 'Alpha.exe'));
   const beta = writeProgram(path.join(folder, 'Beta.exe'));
 
-  await copyFiles([alpha, beta]);
+  await copyFiles(app, [alpha, beta]);
   await (await button(app.page, 'Paste')).click();
   const rows = await waitFor(
     async () => {
@@ -228,7 +242,7 @@ test('programs pasted from the desktop clipboard show their rows; a deleted file
   );
 
   // Pasting the same files again adds nothing and says so in a native box.
-  await copyFiles([alpha]);
+  await copyFiles(app, [alpha]);
   await (await button(app.page, 'Paste')).click();
   await waitForNativeDialog('Corvel');
   await pressInNativeDialog('Corvel', 'Return');
@@ -247,13 +261,7 @@ test('a profile renamed by double-click and a settle delay moved by keys are sav
   await savedState(app.dirs, (s) => s.profiles[0].name === 'Contest Rig', 'the trimmed name');
   assert.deepEqual(await sidebarNames(app.page), ['Contest Rig']);
 
-  const slider = await app.page.waitForFunction(() => {
-    const label = [...document.querySelectorAll('label')].find((l) =>
-      l.textContent.includes('Boot settle delay'),
-    );
-    return label && document.getElementById(label.htmlFor);
-  });
-  await slider.asElement().focus();
+  await (await sliderOf(app.page, 'Boot settle delay')).focus();
   for (const expected of [25, 30, 35]) {
     await app.page.keyboard.press('ArrowRight');
     await savedState(
@@ -270,7 +278,7 @@ test('a profile is deleted only after OK in the native box, and everything survi
   const dirs = makeHome();
   let app = await start({ dirs });
   const program = writeProgram(path.join(dirs.home, 'Logger.exe'));
-  await copyFiles([program]);
+  await copyFiles(app, [program]);
   await (await button(app.page, 'Paste')).click();
   await savedState(dirs, (s) => s.profiles[0].programs.length === 1, 'the pasted program');
 
@@ -300,9 +308,13 @@ test('a profile is deleted only after OK in the native box, and everything survi
   );
   assert.deepEqual(await sidebarNames(app.page), ['Shack Startup', 'Profile 3']);
 
-  // Back to the first profile, then a restart: the same profiles, programs and choice.
+  // Back to the first profile and a longer wait between profiles, then a restart: the same
+  // profiles, programs and settings.
   await (await profileRow(app.page, 'Shack Startup')).click();
   await savedState(dirs, (s) => s.activeProfileId === s.profiles[0].id, 'the first profile active');
+  await (await sliderOf(app.page, 'Delay between profiles')).focus();
+  await app.page.keyboard.press('ArrowRight');
+  await savedState(dirs, (s) => s.interProfileDelaySeconds === 4, 'the delay between profiles');
   const before = readState(dirs);
   await stop(app);
 
@@ -322,6 +334,11 @@ test('a profile is deleted only after OK in the native box, and everything survi
   const after = await savedState(dirs, () => true, 'the saved state');
   assert.deepEqual(after.profiles, before.profiles);
   assert.equal(after.activeProfileId, before.activeProfileId);
+  assert.equal(after.interProfileDelaySeconds, 4);
+  assert.equal(
+    await (await sliderOf(app.page, 'Delay between profiles')).evaluate((s) => s.value),
+    '4',
+  );
 });
 
 test('programs chosen in the file-open dialog are added', async () => {
