@@ -2,6 +2,8 @@
 
 #include "platform/system.h"
 
+#include "core/text.h"
+
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -293,7 +295,9 @@ std::optional<std::uint64_t> creation_time(std::uint32_t pid) {
 } // namespace
 
 ProcessOps native_process_ops() {
-    return ProcessOps{.run_hidden = run_hidden, .creation_time = creation_time};
+    return ProcessOps{.run_hidden = run_hidden,
+                      .decode_output = core::text::utf8_lossy,
+                      .creation_time = creation_time};
 }
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/processes.h"
 
 #include "platform/windows/child_start.h"
+#include "platform/windows/code_page_text.h"
 #include "platform/windows/error_text.h"
 
 #include <windows.h>
@@ -129,7 +130,12 @@ std::optional<std::uint64_t> creation_time(std::uint32_t pid) {
 } // namespace
 
 ProcessOps native_process_ops() {
-    return ProcessOps{.run_hidden = run_hidden, .creation_time = creation_time};
+    return ProcessOps{
+        .run_hidden = run_hidden,
+        .decode_output =
+            [](std::string_view bytes) { return windows::utf8_from_code_page(bytes, GetOEMCP()); },
+        .creation_time = creation_time,
+    };
 }
 
 } // namespace platform
