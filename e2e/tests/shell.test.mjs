@@ -252,12 +252,22 @@ test('after a reload the close request reaches only the new page\'s close listen
   const app = await start();
   const subscribe = (subscriptions) =>
     app.page.evaluate(async (list) => {
+      // The page sets the event hook whenever its views subscribe; events for the test's own
+      // handler numbers are taken out before the page's hook sees the rest.
+      const ipc = window.__HOST_IPC__;
+      let pageHook = ipc.onEvent;
       window.__events = [];
-      // Numbers of the test's own, apart from any the page's views take.
-      window.__HOST_IPC__.onEvent = (handler, event) => {
-        if (handler >= 9000) window.__events.push({ handler, event: event.event });
-      };
-      for (const [event, handler] of list) await window.__HOST_IPC__.invoke('plugin:event|listen', { event, handler });
+      Object.defineProperty(ipc, 'onEvent', {
+        configurable: true,
+        get: () => (handler, event) => {
+          if (handler >= 9000) window.__events.push({ handler, event: event.event });
+          else if (pageHook) pageHook(handler, event);
+        },
+        set: (hook) => {
+          pageHook = hook;
+        },
+      });
+      for (const [event, handler] of list) await ipc.invoke('plugin:event|listen', { event, handler });
     }, subscriptions);
   // The old page's 9002 listens for the close request; the new page's 9002 is the run.
   await subscribe([
