@@ -1,7 +1,7 @@
 // The window, the tray's hand-overs and the framework commands stay live while the page's
 // commands wait on child processes, and ending the application lets the running command finish.
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
 import {
   chmodSync,
   existsSync,
@@ -23,6 +23,7 @@ const run = promisify(execFile);
 const folder = mkdtempSync(path.join(tmpdir(), 'corvel-e2e-busy-'));
 const running = [];
 const launched = new Set();
+const trays = [];
 
 async function start(options) {
   const app = await startApp(options);
@@ -40,6 +41,13 @@ afterEach(async () => {
     }
   }
   launched.clear();
+  for (const tray of trays.splice(0)) {
+    try {
+      process.kill(-tray.pid, 'SIGKILL');
+    } catch {
+      // already gone
+    }
+  }
 });
 after(() => rmSync(folder, { recursive: true, force: true }));
 
@@ -96,12 +104,11 @@ async function showTickingCounter(app) {
     counter.id = 'busy-counter';
     Object.assign(counter.style, {
       position: 'fixed',
-      inset: '0',
+      right: '16px',
+      bottom: '16px',
       zIndex: '99999',
-      display: 'flex',
-      alignItems: 'center',
-      justifyContent: 'center',
-      font: 'bold 160px monospace',
+      padding: '8px 16px',
+      font: 'bold 48px monospace',
       background: '#101418',
       color: '#f5b942',
     });
@@ -175,6 +182,72 @@ test('while closes wait on stubborn programs, the window repaints, the framework
   assert.deepEqual([...closedAt].sort((a, b) => a - b), closedAt, log);
 });
 
+// A small system tray on the test display, so the application's tray icon can be clicked.
+async function startTray() {
+  const display = await useDisplay();
+  const tray = spawn(
+    'trayer',
+    ['--edge', 'top', '--align', 'right', '--widthtype', 'pixel', '--width', '100', '--height', '24'],
+    { env: { ...process.env, DISPLAY: display }, stdio: 'ignore', detached: true },
+  );
+  trays.push(tray);
+  await waitFor(async () => (await windowTree()).some((line) => line.includes('"panel": ("panel" "trayer")')), {
+    what: 'the tray panel',
+  });
+}
+
+async function windowTree() {
+  const display = await useDisplay();
+  const { stdout } = await run('xwininfo', ['-root', '-tree'], { env: { ...process.env, DISPLAY: display } });
+  return stdout.split('\n');
+}
+
+const appWindowLine = /^\s*(0x[0-9a-f]+) "Corvel Dezuro": \("corvel-dezuro" "Corvel Dezuro"\)\s+(\d+)x(\d+)/;
+
+async function xdotool(...args) {
+  const display = await useDisplay();
+  await run('xdotool', args, { env: { ...process.env, DISPLAY: display } });
+}
+
+test('during a close the tray menu opens, and its "Quit" lets the close finish before the process ends with 0', async () => {
+  await startTray();
+  const app = await start();
+  const icon = await waitFor(
+    async () => {
+      for (const line of await windowTree()) {
+        const match = appWindowLine.exec(line);
+        if (match && match[2] === '22' && match[3] === '22') return match[1];
+      }
+      return null;
+    },
+    { what: 'the tray icon in the tray' },
+  );
+  const stubborn = await launchStubborn(app, 'Stubborn');
+  await app.page.evaluate(({ label, pid }) => void window.__HOST_IPC__.invoke('close_program', { label, pid }), {
+    label: stubborn.label,
+    pid: stubborn.pid,
+  });
+  await waitFor(() => existsSync(`${stubborn.file}.asked`), { what: 'the close to begin' });
+
+  const shown = new Set(await windowTree());
+  await xdotool('mousemove', '--window', icon, '11', '11', 'click', '3');
+  await waitFor(
+    async () =>
+      (await windowTree()).some((line) => !shown.has(line) && appWindowLine.test(line) && !line.includes(' 22x22')),
+    { what: 'the tray menu' },
+  );
+  assert.ok(isAlive(stubborn.pid), 'the menu opened only after the close had ended');
+
+  // "Quit" is the menu's last item.
+  app.browser.disconnect();
+  await xdotool('key', 'Up', 'Return');
+  assert.deepEqual(await app.exited, { code: 0, signal: null }, app.child.output);
+  assert.ok(!isAlive(stubborn.pid), 'the close was cut off');
+  assert.ok(
+    readLog(app.dirs).includes(`] closed "Stubborn" (pid ${stubborn.pid}) OK — force-closed after no response\n`),
+  );
+});
+
 test('asked to end during a close, the application finishes that close, drops the queued calls and exits with 0', async () => {
   const app = await start();
   const stubborn = await launchStubborn(app, 'Stubborn');
@@ -197,12 +270,16 @@ test('asked to end during a close, the application finishes that close, drops th
   assert.ok(!isAlive(stubborn.pid), 'the close was cut off');
   assert.ok(log.includes(`] closed "Stubborn" (pid ${stubborn.pid}) OK — force-closed after no response\n`), log);
   assert.ok(!log.includes('queued behind the close'), log);
-  assert.ok(!existsSync(path.join(app.dirs.appData, 'profiles.json')));
+  const state = path.join(app.dirs.appData, 'profiles.json');
+  assert.ok(!existsSync(state) || !readFileSync(state, 'utf8').includes('"dropped"'));
 });
 
 test('a save in flight when the application is asked to end is complete on disk afterwards', async () => {
   const app = await start();
-  mkdirSync(app.dirs.appData, { recursive: true });
+  // The page's own start-up saves are over before the one of this test begins.
+  await waitFor(() => existsSync(path.join(app.dirs.appData, 'profiles.json')), { what: 'the first save' });
+  await app.invoke('get_log');
+  await sleep(1000);
   // The kernel reports the save's temporary file as soon as it is created, however busy the
   // machine is, so the request to end comes while the save is being written.
   const watcher = watch(app.dirs.appData);
