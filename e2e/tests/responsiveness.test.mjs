@@ -137,6 +137,33 @@ function callAllAtOnce(app, calls) {
   }, calls);
 }
 
+// A small system tray on the test display, so the application's tray icon can be clicked.
+async function startTray() {
+  const display = await useDisplay();
+  const tray = spawn(
+    'trayer',
+    ['--edge', 'top', '--align', 'right', '--widthtype', 'pixel', '--width', '100', '--height', '24'],
+    { env: { ...process.env, DISPLAY: display }, stdio: 'ignore', detached: true },
+  );
+  trays.push(tray);
+  await waitFor(async () => (await windowTree()).some((line) => line.includes('"panel": ("panel" "trayer")')), {
+    what: 'the tray panel',
+  });
+}
+
+async function windowTree() {
+  const display = await useDisplay();
+  const { stdout } = await run('xwininfo', ['-root', '-tree'], { env: { ...process.env, DISPLAY: display } });
+  return stdout.split('\n');
+}
+
+const appWindowLine = /^\s*(0x[0-9a-f]+) "Corvel Dezuro": \("corvel-dezuro" "Corvel Dezuro"\)\s+(\d+)x(\d+)/;
+
+async function xdotool(...args) {
+  const display = await useDisplay();
+  await run('xdotool', args, { env: { ...process.env, DISPLAY: display } });
+}
+
 test('while closes wait on stubborn programs, the window repaints, the framework answers and a later start hands over', async () => {
   const app = await start();
   const programs = [];
@@ -181,33 +208,6 @@ test('while closes wait on stubborn programs, the window repaints, the framework
   const closedAt = programs.map(({ label }) => log.indexOf(`closed "${label}"`));
   assert.deepEqual([...closedAt].sort((a, b) => a - b), closedAt, log);
 });
-
-// A small system tray on the test display, so the application's tray icon can be clicked.
-async function startTray() {
-  const display = await useDisplay();
-  const tray = spawn(
-    'trayer',
-    ['--edge', 'top', '--align', 'right', '--widthtype', 'pixel', '--width', '100', '--height', '24'],
-    { env: { ...process.env, DISPLAY: display }, stdio: 'ignore', detached: true },
-  );
-  trays.push(tray);
-  await waitFor(async () => (await windowTree()).some((line) => line.includes('"panel": ("panel" "trayer")')), {
-    what: 'the tray panel',
-  });
-}
-
-async function windowTree() {
-  const display = await useDisplay();
-  const { stdout } = await run('xwininfo', ['-root', '-tree'], { env: { ...process.env, DISPLAY: display } });
-  return stdout.split('\n');
-}
-
-const appWindowLine = /^\s*(0x[0-9a-f]+) "Corvel Dezuro": \("corvel-dezuro" "Corvel Dezuro"\)\s+(\d+)x(\d+)/;
-
-async function xdotool(...args) {
-  const display = await useDisplay();
-  await run('xdotool', args, { env: { ...process.env, DISPLAY: display } });
-}
 
 test('during a close the tray menu opens, and its "Quit" lets the close finish before the process ends with 0', async () => {
   await startTray();
