@@ -17,7 +17,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, afterEach, test } from 'node:test';
 import { promisify } from 'node:util';
-import { artifactsDir, sleep, spawnApp, startApp, useDisplay, waitFor } from '../harness.mjs';
+import { appPath, artifactsDir, sleep, spawnApp, startApp, useDisplay, waitFor } from '../harness.mjs';
 
 const run = promisify(execFile);
 const folder = mkdtempSync(path.join(tmpdir(), 'corvel-e2e-busy-'));
@@ -246,6 +246,28 @@ test('during a close the tray menu opens, and its "Quit" lets the close finish b
   assert.ok(
     readLog(app.dirs).includes(`] closed "Stubborn" (pid ${stubborn.pid}) OK — force-closed after no response\n`),
   );
+});
+
+test('answers still on their way when the page reloads never settle the new page\'s calls', async () => {
+  const app = await start();
+  const stubborn = await launchStubborn(app, 'Stubborn');
+  // A close that waits its full pause, and calls queued behind it, all answered after the reload.
+  await app.page.evaluate(
+    ({ label, pid, folder }) => {
+      window.__HOST_IPC__.invoke('close_program', { label, pid });
+      for (let i = 0; i < 40; i += 1) window.__HOST_IPC__.invoke('path_exists', { path: folder });
+    },
+    { label: stubborn.label, pid: stubborn.pid, folder },
+  );
+  await waitFor(() => existsSync(`${stubborn.file}.asked`), { what: 'the close to begin' });
+  await app.page.reload();
+  await waitFor(() => app.page.evaluate(() => !!window.__HOST_IPC__), { what: 'the reloaded page' });
+
+  const answers = await app.page.evaluate(() =>
+    Promise.all(Array.from({ length: 150 }, () => window.__HOST_IPC__.invoke('get_launch_args', {}))),
+  );
+  assert.ok(!isAlive(stubborn.pid));
+  assert.deepEqual(new Set(answers.map((answer) => JSON.stringify(answer))), new Set([JSON.stringify([appPath])]));
 });
 
 test('asked to end during a close, the application finishes that close, drops the queued calls and exits with 0', async () => {

@@ -86,7 +86,9 @@ QString bridge_bootstrap_script() {
 )JS") + channel_source +
            QStringLiteral(R"JS(
   var pending = new Map();
-  var nextCall = 1;
+  // Numbered from a random start, so an answer that comes after a reload, for a call of the
+  // page before it, matches none of this page's calls.
+  var nextCall = Math.floor(Math.random() * 0x80000000) * 0x100000 + 1;
   var host = new Promise(function (resolve) {
     function connect() {
       if (typeof qt === 'undefined' || !qt.webChannelTransport) {
