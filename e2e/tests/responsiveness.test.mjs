@@ -54,8 +54,8 @@ after(() => rmSync(folder, { recursive: true, force: true }));
 // A program that ignores the polite request to end, so each close waits its full pause before
 // forcing it; it notes each polite request it ignores in its own file.
 function stubbornProgram(name) {
-  const file = path.join(folder, name, 'worker.exe');
-  mkdirSync(path.dirname(file), { recursive: true });
+  // A folder of its own each time, so no test sees another's notes.
+  const file = path.join(mkdtempSync(path.join(folder, `${name}-`)), 'worker.exe');
   writeFileSync(
     file,
     '#!/bin/sh\n' +
