@@ -1,7 +1,7 @@
 #include "core/autostart.h"
 
-#include "core/text.h"
-#include "core/utf16.h"
+#include "text/utf16.h"
+#include "text/utf8.h"
 
 namespace core::autostart {
 namespace {
@@ -143,7 +143,7 @@ delete_registry_value(const Context& context, platform::RegistryKey key, const s
 }
 
 std::string registry_string_value(std::string_view text) {
-    std::u16string units = utf16::from_utf8(text);
+    std::u16string units = ::text::utf16::from_utf8(text);
     units += u'\0';
     std::string bytes;
     bytes.reserve(units.size() * 2);

@@ -1,7 +1,7 @@
 #include "core/clipboard_files.h"
 
 #include "core/os_error.h"
-#include "core/utf16.h"
+#include "text/utf16.h"
 
 namespace core {
 namespace {
@@ -26,7 +26,7 @@ read_paths(const platform::ClipboardCalls& calls, std::uintptr_t drop) {
         if (calls.drag_query_file(drop, index, buffer.data(), length + 1) == 0) {
             return std::unexpected(calls.last_error());
         }
-        paths.push_back(utf16::to_utf8_lossy(std::u16string_view(buffer.data(), length)));
+        paths.push_back(text::utf16::to_utf8_lossy(std::u16string_view(buffer.data(), length)));
     }
     return paths;
 }

@@ -3,7 +3,7 @@
 #include "core/app_data.h"
 #include "core/launched_processes.h"
 #include "core/powershell.h"
-#include "core/text.h"
+#include "text/utf8.h"
 
 namespace core {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "core/app_data.h"
 #include "core/paths.h"
-#include "core/text.h"
+#include "text/utf8.h"
 
 #include <ctime>
 #include <optional>

@@ -1,10 +1,10 @@
 #include "core/launch.h"
 
 #include "core/app_data.h"
-#include "core/command_line_rules.h"
 #include "core/launched_processes.h"
 #include "core/powershell.h"
-#include "core/text.h"
+#include "text/command_line_rules.h"
+#include "text/utf8.h"
 
 namespace core {
 
@@ -47,7 +47,8 @@ std::string build_launch_script(std::string_view path, const std::vector<std::st
             if (i > 0) {
                 script += ",";
             }
-            script += "'" + escape_single_quotes(command_line::quote_argument(tokens[i])) + "'";
+            script +=
+                "'" + escape_single_quotes(text::command_line::quote_argument(tokens[i])) + "'";
         }
         script += ")";
     }

@@ -1,6 +1,6 @@
 #include "core/powershell.h"
 
-#include "core/text.h"
+#include "text/utf8.h"
 
 namespace core {
 namespace {

@@ -1,7 +1,7 @@
 #include "core/update_sources.h"
 
-#include "core/text.h"
 #include "core/version_text.h"
+#include "text/utf8.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
 #include "core/usage_ping.h"
 
 #include "core/http_client.h"
-#include "core/text.h"
 #include "core/vendor_site.h"
+#include "text/utf8.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "core/version_text.h"
 
-#include "core/text.h"
+#include "text/utf8.h"
 
 #include <algorithm>
 #include <limits>

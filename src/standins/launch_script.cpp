@@ -1,6 +1,6 @@
 #include "standins/launch_script.h"
 
-#include "core/command_line_rules.h"
+#include "text/command_line_rules.h"
 
 namespace standins {
 namespace {
@@ -37,7 +37,7 @@ std::vector<std::string> arguments_as_received(const std::vector<std::string>& i
         }
         line += items[i];
     }
-    return core::command_line::split_arguments(line);
+    return text::command_line::split_arguments(line);
 }
 
 std::expected<std::vector<std::string>, std::string> read_array(ps::TokenReader& reader) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/text.h"
 #include "platform/processes.h"
+#include "text/utf8.h"
 
 #include <cstdint>
 #include <deque>
@@ -32,7 +32,7 @@ struct FakeProcesses {
         std::map<std::uint32_t, std::uint64_t> creation_times;
         // How the tools' output bytes become text; UTF-8, as the stand-ins write it, unless a
         // test plays a system whose tools write another code page.
-        std::function<std::string(std::string_view)> decode = core::text::utf8_lossy;
+        std::function<std::string(std::string_view)> decode = text::utf8_lossy;
     };
     std::shared_ptr<State> state = std::make_shared<State>();
 

@@ -1,8 +1,8 @@
-#include "core/command_line_rules.h"
 #include "platform/windows/command_line.h"
 #include "platform/windows/executable_path.h"
 #include "platform/windows/tool_lookup.h"
 #include "platform/windows/wide_text.h"
+#include "text/command_line_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +114,7 @@ TEST(CommandLine, ItemsQuotedByTheHostReachAProgramAsTheTokens) {
     std::string expected;
     for (const auto& token : tokens) {
         items +=
-            L" " + platform::windows::wide_from_utf8(core::command_line::quote_argument(token));
+            L" " + platform::windows::wide_from_utf8(text::command_line::quote_argument(token));
         expected += std::to_string(token.size()) + ":" + token + "\n";
     }
     fs::path child =
@@ -138,7 +138,7 @@ TEST(CommandLine, TheSharedSplitterAgreesWithTheSystem) {
             system.push_back(platform::windows::utf8_from_wide(split[i]));
         }
         LocalFree(split);
-        EXPECT_EQ(core::command_line::split_arguments(line), system) << line;
+        EXPECT_EQ(text::command_line::split_arguments(line), system) << line;
     }
 }
 

@@ -1,6 +1,6 @@
 #include "core/build_config.h"
 #include "core/http_client.h"
-#include "core/text.h"
+#include "text/utf8.h"
 
 #include <curl/curl.h>
 

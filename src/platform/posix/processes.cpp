@@ -2,7 +2,7 @@
 
 #include "platform/system.h"
 
-#include "core/text.h"
+#include "text/utf8.h"
 
 #include <array>
 #include <cerrno>
@@ -296,7 +296,7 @@ std::optional<std::uint64_t> creation_time(std::uint32_t pid) {
 
 ProcessOps native_process_ops() {
     return ProcessOps{.run_hidden = run_hidden,
-                      .decode_output = core::text::utf8_lossy,
+                      .decode_output = text::utf8_lossy,
                       .creation_time = creation_time};
 }
 

@@ -2,7 +2,7 @@
 
 #include "platform/windows/wide_text.h"
 
-#include "core/text.h"
+#include "text/utf8.h"
 
 #include <windows.h>
 
@@ -21,7 +21,7 @@ std::string utf8_from_code_page(std::string_view bytes, unsigned code_page) {
     int units = MultiByteToWideChar(code_page, 0, bytes.data(), length, nullptr, 0);
     if (units <= 0) {
         // A code page the system cannot decode: reading UTF-8 at least keeps ASCII text.
-        return core::text::utf8_lossy(bytes);
+        return text::utf8_lossy(bytes);
     }
     std::wstring wide(static_cast<std::size_t>(units), L'\0');
     MultiByteToWideChar(code_page, 0, bytes.data(), length, wide.data(), units);

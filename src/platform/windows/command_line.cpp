@@ -1,6 +1,6 @@
 #include "platform/windows/command_line.h"
 
-#include "core/command_line_rules.h"
+#include "text/command_line_rules.h"
 
 namespace platform::windows {
 
@@ -12,7 +12,7 @@ std::wstring build_command_line(std::wstring_view program,
     command_line += L'"';
     for (const auto& argument : arguments) {
         command_line += L' ';
-        core::command_line::append_argument(command_line, std::wstring_view(argument));
+        text::command_line::append_argument(command_line, std::wstring_view(argument));
     }
     return command_line;
 }

@@ -9,7 +9,7 @@ namespace platform::windows {
 
 // The program path always in quotation marks (the first word follows simpler rules that know
 // no escapes, and a path cannot hold a quotation mark), then each argument after one blank,
-// quoted by the rules in core/command_line_rules.h.
+// quoted by the rules in text/command_line_rules.h.
 std::wstring build_command_line(std::wstring_view program, std::span<const std::wstring> arguments);
 
 } // namespace platform::windows

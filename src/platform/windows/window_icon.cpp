@@ -1,6 +1,6 @@
 #include "platform/windows/window_icon.h"
 
-#include "core/window_icon.h"
+#include "platform/window_icon_pixels.h"
 
 #include <windows.h>
 
@@ -52,8 +52,8 @@ struct IconParts {
 } // namespace
 
 std::optional<RgbaImage> load_default_window_icon() {
-    std::uint32_t width = core::large_icon_extent(GetSystemMetrics(SM_CXICON));
-    std::uint32_t height = core::large_icon_extent(GetSystemMetrics(SM_CYICON));
+    std::uint32_t width = platform::large_icon_extent(GetSystemMetrics(SM_CXICON));
+    std::uint32_t height = platform::large_icon_extent(GetSystemMetrics(SM_CYICON));
     HMODULE module = GetModuleHandleW(nullptr);
     if (module == nullptr) {
         return std::nullopt;
@@ -83,9 +83,9 @@ std::optional<RgbaImage> load_default_window_icon() {
         if (!mask) {
             return std::nullopt;
         }
-        core::take_alpha_from_mask_when_unset(*pixels, *mask);
+        platform::take_alpha_from_mask_when_unset(*pixels, *mask);
     }
-    core::swap_blue_and_red(*pixels);
+    platform::swap_blue_and_red(*pixels);
     return RgbaImage{.rgba = std::move(*pixels), .width = width, .height = height};
 }
 

@@ -1,8 +1,8 @@
-#include "core/utf16.h"
+#include "text/utf16.h"
 
-#include "core/text.h"
+#include "text/utf8.h"
 
-namespace core::utf16 {
+namespace text::utf16 {
 
 std::string to_utf8_lossy(std::u16string_view units) {
     std::string out;
@@ -39,4 +39,4 @@ std::u16string from_utf8(std::string_view utf8) {
     return out;
 }
 
-} // namespace core::utf16
+} // namespace text::utf16

@@ -1,11 +1,11 @@
-#include "core/command_line_rules.h"
+#include "text/command_line_rules.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using core::command_line::quote_argument;
-using core::command_line::split_arguments;
+using text::command_line::quote_argument;
+using text::command_line::split_arguments;
 using Arguments = std::vector<std::string>;
 
 TEST(QuoteArgument, QuotesOnlyWhatTheSplitterWouldOtherwiseBreak) {

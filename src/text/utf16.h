@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace core::utf16 {
+namespace text::utf16 {
 
 // UTF-16 units to UTF-8; each unpaired surrogate becomes U+FFFD.
 std::string to_utf8_lossy(std::u16string_view units);
@@ -13,4 +13,4 @@ std::string to_utf8_lossy(std::u16string_view units);
 // Valid UTF-8 to UTF-16 units; invalid sequences become U+FFFD.
 std::u16string from_utf8(std::string_view utf8);
 
-} // namespace core::utf16
+} // namespace text::utf16

@@ -1,6 +1,6 @@
-#include "core/command_line_rules.h"
+#include "text/command_line_rules.h"
 
-namespace core::command_line {
+namespace text::command_line {
 
 std::string quote_argument(std::string_view argument) {
     std::string line;
@@ -60,4 +60,4 @@ std::vector<std::string> split_arguments(std::string_view line) {
     return arguments;
 }
 
-} // namespace core::command_line
+} // namespace text::command_line

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace core::command_line {
+namespace text::command_line {
 
 // Appends one argument so that it splits back whole: left bare unless it is empty or holds a
 // blank or a tab; a quotation mark is escaped with a backslash, and the backslashes before it
@@ -48,4 +48,4 @@ std::string quote_argument(std::string_view argument);
 // other backslashes are literal; inside quotes a doubled mark gives one literal mark.
 std::vector<std::string> split_arguments(std::string_view line);
 
-} // namespace core::command_line
+} // namespace text::command_line

@@ -1,6 +1,6 @@
-#include "core/text.h"
+#include "text/utf8.h"
 
-namespace core::text {
+namespace text {
 
 bool is_white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -146,4 +146,4 @@ std::string trim(std::string_view utf8) {
     return std::string(utf8.substr(begin, end - begin));
 }
 
-} // namespace core::text
+} // namespace text

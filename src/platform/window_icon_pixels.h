@@ -1,6 +1,6 @@
 #pragma once
 // The system-independent steps of turning the executable's icon resource into the default window
-// icon. Header-only so that the Windows platform layer, which sits below core, can use them.
+// icon, apart from the Windows calls so that they are tested on every system.
 
 #include <algorithm>
 #include <cstddef>
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace core {
+namespace platform {
 
 // Some systems report 0 for the large-icon size; the icon is then made at the classic 32 pixels.
 inline std::uint32_t large_icon_extent(int system_metric) {
@@ -39,4 +39,4 @@ inline void swap_blue_and_red(std::vector<std::uint8_t>& pixels) {
     }
 }
 
-} // namespace core
+} // namespace platform

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace core::text {
+namespace text {
 
 // True for the characters with the Unicode White_Space property.
 bool is_white_space(char32_t c);
@@ -22,4 +22,4 @@ char32_t next_code_point(std::string_view utf8, std::size_t& position);
 
 void append_utf8(std::string& out, char32_t c);
 
-} // namespace core::text
+} // namespace text

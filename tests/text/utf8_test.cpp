@@ -1,10 +1,10 @@
-#include "core/text.h"
+#include "text/utf8.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using namespace core::text;
+using namespace text;
 
 TEST(Utf8Lossy, ReplacesEachInvalidSequence) {
     struct Case {
