@@ -143,7 +143,7 @@ delete_registry_value(const Context& context, platform::RegistryKey key, const s
 }
 
 std::string registry_string_value(std::string_view text) {
-    std::u16string units = ::text::utf16::from_utf8(text);
+    std::u16string units = text::utf16::from_utf8(text);
     units += u'\0';
     std::string bytes;
     bytes.reserve(units.size() * 2);
@@ -164,22 +164,27 @@ void close_registry_key(const Context& context, platform::RegistryKey key) {
 } // namespace core::autostart
 
 namespace core {
+namespace {
+
+struct AutostartChoice {
+    bool enabled = false;
+    std::string method;
+};
+
+} // namespace
 
 CommandResult set_autostart_command(const Context& context, const ArgReader& arguments) {
-    auto enabled = arguments.boolean("enabled");
-    if (!enabled) {
-        return std::unexpected(enabled.error());
+    auto choice = arguments.record(arg("enabled", &AutostartChoice::enabled),
+                                   arg("method", &AutostartChoice::method));
+    if (!choice) {
+        return std::unexpected(choice.error());
     }
-    auto method = arguments.text("method");
-    if (!method) {
-        return std::unexpected(method.error());
-    }
-    if (!*enabled) {
+    if (!choice->enabled) {
         autostart::delete_startup_run_values(context);
         autostart::delete_startup_tasks(context);
         return Json(nullptr);
     }
-    if (*method == "task") {
+    if (choice->method == "task") {
         return autostart::create_task(context);
     }
     return autostart::write_run_value(context);

@@ -75,15 +75,12 @@ std::expected<void, std::string> close_program(const Context& context,
 }
 
 CommandResult close_program_command(const Context& context, const ArgReader& arguments) {
-    auto label = arguments.text("label");
-    if (!label) {
-        return std::unexpected(label.error());
+    auto request =
+        arguments.record(arg("label", &CloseRequest::label), arg("pid", &CloseRequest::pid));
+    if (!request) {
+        return std::unexpected(request.error());
     }
-    auto pid = arguments.u32("pid");
-    if (!pid) {
-        return std::unexpected(pid.error());
-    }
-    if (auto closed = close_program(context, {.label = std::move(*label), .pid = *pid}); !closed) {
+    if (auto closed = close_program(context, *request); !closed) {
         return std::unexpected(closed.error());
     }
     return Json(nullptr);

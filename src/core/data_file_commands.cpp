@@ -90,6 +90,11 @@ bool holds_nul(const std::string& path) {
     return path.find('\0') != std::string::npos;
 }
 
+struct ExportArguments {
+    std::string path;
+    std::string json;
+};
+
 } // namespace
 
 CommandResult log_message_command(const Context& context, const ArgReader& arguments) {
@@ -176,21 +181,19 @@ CommandResult load_state_command(const Context& context, const ArgReader&) {
 }
 
 CommandResult export_profiles_command(const Context& context, const ArgReader& arguments) {
-    auto path = arguments.text("path");
-    if (!path) {
-        return std::unexpected(path.error());
+    auto export_to =
+        arguments.record(arg("path", &ExportArguments::path), arg("json", &ExportArguments::json));
+    if (!export_to) {
+        return std::unexpected(export_to.error());
     }
-    auto json = arguments.text("json");
-    if (!json) {
-        return std::unexpected(json.error());
-    }
-    if (holds_nul(*path)) {
-        return std::unexpected("Could not write " + quoted_path(*path) + ": " +
+    const auto& [path, json] = *export_to;
+    if (holds_nul(path)) {
+        return std::unexpected("Could not write " + quoted_path(path) + ": " +
                                std::string(nul_in_path));
     }
-    if (auto written = context.ops.files.write_file_atomically(path_from_utf8(*path), *json);
+    if (auto written = context.ops.files.write_file_atomically(path_from_utf8(path), json);
         !written) {
-        return std::unexpected("Could not write " + quoted_path(*path) + ": " +
+        return std::unexpected("Could not write " + quoted_path(path) + ": " +
                                context.ops.system.error_text(written.error()));
     }
     return Json(nullptr);

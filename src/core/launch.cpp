@@ -121,31 +121,14 @@ std::expected<std::uint32_t, std::string> launch_program(const Context& context,
 }
 
 CommandResult launch_program_command(const Context& context, const ArgReader& arguments) {
-    auto label = arguments.text("label");
-    if (!label) {
-        return std::unexpected(label.error());
+    auto request =
+        arguments.record(arg("label", &LaunchRequest::label), arg("path", &LaunchRequest::path),
+                         arg("args", &LaunchRequest::args), arg("cwd", &LaunchRequest::cwd),
+                         arg("runAsAdmin", &LaunchRequest::run_as_admin));
+    if (!request) {
+        return std::unexpected(request.error());
     }
-    auto path = arguments.text("path");
-    if (!path) {
-        return std::unexpected(path.error());
-    }
-    auto args = arguments.text("args");
-    if (!args) {
-        return std::unexpected(args.error());
-    }
-    auto cwd = arguments.optional_text("cwd");
-    if (!cwd) {
-        return std::unexpected(cwd.error());
-    }
-    auto run_as_admin = arguments.boolean("runAsAdmin");
-    if (!run_as_admin) {
-        return std::unexpected(run_as_admin.error());
-    }
-    auto pid = launch_program(context, {.label = std::move(*label),
-                                        .path = std::move(*path),
-                                        .args = std::move(*args),
-                                        .cwd = std::move(*cwd),
-                                        .run_as_admin = *run_as_admin});
+    auto pid = launch_program(context, *request);
     if (!pid) {
         return std::unexpected(pid.error());
     }

@@ -179,16 +179,8 @@ std::expected<ListenRequest, std::string> read_listen_request(std::string_view c
 
 std::expected<UnlistenRequest, std::string> read_unlisten_request(std::string_view command,
                                                                   const Json& arguments) {
-    ArgReader reader(command, arguments);
-    auto event = reader.text("event");
-    if (!event) {
-        return std::unexpected(event.error());
-    }
-    auto id = reader.u32("eventId");
-    if (!id) {
-        return std::unexpected(id.error());
-    }
-    return UnlistenRequest{*event, *id};
+    return ArgReader(command, arguments)
+        .record(arg("event", &UnlistenRequest::event), arg("eventId", &UnlistenRequest::id));
 }
 
 std::string file_dialog_filter_text(const std::vector<FileFilter>& filters) {

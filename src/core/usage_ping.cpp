@@ -23,6 +23,12 @@ bool is_install_id_character(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
 }
 
+struct PingArguments {
+    std::string install_id;
+    std::string locale;
+    std::string state;
+};
+
 } // namespace
 
 bool is_valid_install_id(std::string_view install_id) {
@@ -52,23 +58,17 @@ void post_usage_ping(const Context& context, const UsagePingBody& body) {
 }
 
 CommandResult send_ping_command(const Context& context, const ArgReader& arguments) {
-    auto install_id = arguments.text("installId");
-    if (!install_id) {
-        return std::unexpected(install_id.error());
+    auto ping = arguments.record(arg("installId", &PingArguments::install_id),
+                                 arg("locale", &PingArguments::locale),
+                                 arg("state", &PingArguments::state));
+    if (!ping) {
+        return std::unexpected(ping.error());
     }
-    auto locale = arguments.text("locale");
-    if (!locale) {
-        return std::unexpected(locale.error());
-    }
-    auto state = arguments.text("state");
-    if (!state) {
-        return std::unexpected(state.error());
-    }
-    if (!is_valid_install_id(*install_id)) {
+    if (!is_valid_install_id(ping->install_id)) {
         return Json(nullptr);
     }
     try {
-        post_usage_ping(context, make_usage_ping_body(*install_id, *locale, *state));
+        post_usage_ping(context, make_usage_ping_body(ping->install_id, ping->locale, ping->state));
     } catch (...) {
         // The page is answered the same whatever became of the ping.
     }

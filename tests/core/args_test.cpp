@@ -4,6 +4,7 @@
 
 namespace {
 
+using core::arg;
 using core::ArgReader;
 using core::Json;
 
@@ -102,6 +103,42 @@ TEST(BytesPayload, NoArgumentCanBeRead) {
                            "expected a value for key json but the IPC call used a bytes payload";
     EXPECT_EQ(reader.text("json").error(), expected);
     EXPECT_FALSE(reader.optional_text("json").has_value());
+}
+
+struct EveryKind {
+    std::string name;
+    std::optional<std::string> folder;
+    bool hidden = false;
+    std::uint32_t count = 0;
+};
+
+std::expected<EveryKind, std::string> read_every_kind(const char* arguments) {
+    return ArgReader("c", Json::parse(arguments))
+        .record(arg("name", &EveryKind::name), arg("folder", &EveryKind::folder),
+                arg("hidden", &EveryKind::hidden), arg("count", &EveryKind::count));
+}
+
+TEST(RecordArguments, EachMemberIsReadByTheReaderOfItsType) {
+    auto read = read_every_kind(R"({"name":"a","folder":"D:\\x","hidden":true,"count":7})");
+    ASSERT_TRUE(read.has_value()) << read.error();
+    EXPECT_EQ(read->name, "a");
+    EXPECT_EQ(read->folder, "D:\\x");
+    EXPECT_TRUE(read->hidden);
+    EXPECT_EQ(read->count, 7u);
+    EXPECT_FALSE(read_every_kind(R"({"name":"a","hidden":false,"count":0})")->folder.has_value());
+    EXPECT_EQ(read_every_kind(R"({"name":"a","hidden":false,"count":-1})").error(),
+              "invalid args `count` for command `c`: invalid value: integer `-1`, expected u32");
+}
+
+TEST(RecordArguments, TheFirstFieldInOrderThatCannotBeReadGivesTheError) {
+    EXPECT_EQ(read_every_kind(R"({"folder":5,"hidden":"no"})").error(),
+              "invalid args `name` for command `c`: command c missing required key name");
+    EXPECT_EQ(
+        read_every_kind(R"({"name":"a","folder":5,"hidden":"no"})").error(),
+        "invalid args `folder` for command `c`: invalid type: integer `5`, expected a string");
+    EXPECT_EQ(read_every_kind(R"({"name":"a","hidden":"no"})").error(),
+              "invalid args `hidden` for command `c`: invalid type: string \"no\", expected a "
+              "boolean");
 }
 
 TEST(DescribeValue, EscapesStringsLikeTheReader) {
