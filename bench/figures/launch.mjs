@@ -1,11 +1,14 @@
 // Launching a small program: through the application (page, bridge, the powershell stand-in)
-// against spawning the same program straight from this process.
-import { spawn } from 'node:child_process';
+// against spawning the same program directly.
+import { execFileSync } from 'node:child_process';
+import path from 'node:path';
+import { repoRoot } from '../lib/subjects.mjs';
 
 // Small, already on every system, and it stays until it is ended.
 export const smallProgram = { path: '/bin/sleep', args: ['60'] };
 // The first starts also fill caches; they are left out of the figures.
 const warmUp = 2;
+const directSpawn = path.join(repoRoot, 'build/bench/direct-spawn');
 
 function endAll(pids) {
   for (const pid of pids) {
@@ -40,17 +43,15 @@ export async function launchThroughApplication(page, count) {
   return times.slice(warmUp);
 }
 
-/** Milliseconds each spawn takes until the program runs (the call returns once it is executed). */
+/**
+ * Milliseconds each posix_spawn of the same program takes in a native process of its own, in a
+ * session of its own as the stand-in starts it: the least a launch can cost.
+ */
 export function spawnDirectly(count) {
-  const times = [];
-  const pids = [];
-  for (let i = 0; i < warmUp + count; i++) {
-    const started = process.hrtime.bigint();
-    const child = spawn(smallProgram.path, smallProgram.args, { detached: true, stdio: 'ignore' });
-    times.push(Number(process.hrtime.bigint() - started) / 1e6);
-    child.unref();
-    pids.push(child.pid);
-  }
-  endAll(pids);
-  return times.slice(warmUp);
+  const output = execFileSync(
+    directSpawn,
+    [String(warmUp + count), smallProgram.path, ...smallProgram.args],
+    { encoding: 'utf8' },
+  );
+  return output.trim().split('\n').map(Number).slice(warmUp);
 }
