@@ -1,13 +1,13 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import './styles/index.css';
-import { LoadingView } from './views/LoadingView';
+import { LauncherApp } from './views/LauncherApp';
 
 const container = document.getElementById('root');
 if (container) {
   createRoot(container).render(
     <StrictMode>
-      <LoadingView />
+      <LauncherApp />
     </StrictMode>,
   );
 }

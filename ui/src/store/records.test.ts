@@ -5,6 +5,7 @@ import {
   makeInstallId,
   normalizeProfile,
   profileExportText,
+  savedStateOf,
   savedStateText,
   type Profile,
   type SavedState,
@@ -220,6 +221,13 @@ describe('savedStateText', () => {
         '"autostartMethod":"task","interProfileDelaySeconds":1.5,"theme":"rack","installId":"i",' +
         '"usageStatsEnabled":false}',
     );
+  });
+
+  it('takes every saved field of a larger record and nothing else', () => {
+    // A field added to SavedState must be added to `state` above to compile, and then to
+    // SAVED_STATE_KEYS for this to pass: otherwise it would never be saved.
+    const store = { ...state, hydrated: true, updateAsk: false };
+    expect(Object.keys(savedStateOf(store))).toEqual(Object.keys(state));
   });
 
   it('escapes only what JSON requires, and lone surrogates', () => {

@@ -130,19 +130,28 @@ function profileForFile(profile: Profile): Profile {
   };
 }
 
+/** The saved state's fields, in the order the file keeps them. */
+export const SAVED_STATE_KEYS = [
+  'profiles',
+  'activeProfileId',
+  'autostartEnabled',
+  'autostartMethod',
+  'interProfileDelaySeconds',
+  'theme',
+  'installId',
+  'usageStatsEnabled',
+] as const satisfies readonly (keyof SavedState)[];
+
+/** The saved-state fields of a record that holds them (the store does), in the file's order. */
+export function savedStateOf(source: SavedState): SavedState {
+  const state: Record<string, unknown> = {};
+  for (const key of SAVED_STATE_KEYS) state[key] = source[key];
+  return state as unknown as SavedState;
+}
+
 /** The compact text kept as the saved state. */
 export function savedStateText(state: SavedState): string {
-  const ordered: SavedState = {
-    profiles: state.profiles.map(profileForFile),
-    activeProfileId: state.activeProfileId,
-    autostartEnabled: state.autostartEnabled,
-    autostartMethod: state.autostartMethod,
-    interProfileDelaySeconds: state.interProfileDelaySeconds,
-    theme: state.theme,
-    installId: state.installId,
-    usageStatsEnabled: state.usageStatsEnabled,
-  };
-  return JSON.stringify(ordered);
+  return JSON.stringify({ ...savedStateOf(state), profiles: state.profiles.map(profileForFile) });
 }
 
 /** The indented text of a profile export file. */

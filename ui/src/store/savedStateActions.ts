@@ -4,32 +4,18 @@ import {
   createDefaultProfile,
   fieldOf,
   normalizeProfile,
+  savedStateOf,
   savedStateText,
   type AutostartMethod,
-  type SavedState,
 } from './records';
 import type {
   GetStore,
   LauncherFields,
-  LauncherStore,
   SavedStateActions,
   SetStore,
   UnreadableState,
 } from './storeTypes';
 import { offerUnreadableStateCopy } from './unreadableStateOffer';
-
-function savedStateOf(state: LauncherStore): SavedState {
-  return {
-    profiles: state.profiles,
-    activeProfileId: state.activeProfileId,
-    autostartEnabled: state.autostartEnabled,
-    autostartMethod: state.autostartMethod,
-    interProfileDelaySeconds: state.interProfileDelaySeconds,
-    theme: state.theme,
-    installId: state.installId,
-    usageStatsEnabled: state.usageStatsEnabled,
-  };
-}
 
 /** Takes a saved-state text apart; throws when it cannot be used. */
 export function loadedFields(text: string): Partial<LauncherFields> {

@@ -1,0 +1,109 @@
+import { act, cleanup, render, screen } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { afterEach, beforeEach, expect, it, vi } from 'vitest';
+import { deferred } from '../runner/testHarness';
+import { useLauncherStore } from '../store/launcherStore';
+import { commandsOf, messagesShown, recordHost, settle } from '../store/storeTestHost';
+import { LauncherApp } from './LauncherApp';
+
+const initial = useLauncherStore.getState();
+
+const savedState = JSON.stringify({
+  profiles: [
+    {
+      id: 'p1',
+      name: 'Shack',
+      initialDelaySeconds: 0,
+      interDelaySeconds: 0,
+      autoBoot: false,
+      programs: [{ id: 'a', label: 'Rig', path: '/bin/rig', args: '', cwd: '', runAsAdmin: false }],
+    },
+  ],
+  activeProfileId: 'p1',
+  theme: 'rack',
+});
+
+beforeEach(() => {
+  useLauncherStore.setState(initial, true);
+  // The update and usage timers repeat for the page's life; the tests end them.
+  vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
+});
+
+afterEach(() => {
+  cleanup();
+  vi.clearAllTimers();
+  vi.useRealTimers();
+  document.documentElement.setAttribute('data-theme', 'phoenix');
+});
+
+async function renderLoaded(answers: Parameters<typeof recordHost>[0] = {}) {
+  const calls = recordHost({ load_state: () => savedState, get_launch_args: () => [], ...answers });
+  render(<LauncherApp />);
+  await act(settle);
+  return calls;
+}
+
+it('shows only the loading view until the saved state is in, then the full page', async () => {
+  const load = deferred<string>();
+  recordHost({ load_state: () => load.promise, get_launch_args: () => [] });
+  render(<LauncherApp />);
+  expect(screen.getByText('Loading…')).toBeTruthy();
+  expect(screen.queryAllByRole('button')).toEqual([]);
+
+  await act(async () => {
+    load.resolve(savedState);
+    await settle();
+  });
+  expect(screen.queryByText('Loading…')).toBeNull();
+  expect(screen.getByText('Corvel Dezuro')).toBeTruthy();
+  expect(screen.getByText('v2.0')).toBeTruthy();
+  expect(screen.getByText('Ready')).toBeTruthy();
+  expect(screen.getByRole('button', { name: 'Run sequence' })).toBeTruthy();
+  expect(screen.queryByRole('button', { name: 'Update available' })).toBeNull();
+});
+
+it('writes the stored theme on the root element and follows its changes', async () => {
+  await renderLoaded();
+  expect(document.documentElement.getAttribute('data-theme')).toBe('rack');
+  act(() => useLauncherStore.getState().setTheme('phoenix'));
+  expect(document.documentElement.getAttribute('data-theme')).toBe('phoenix');
+});
+
+it('asks for the launch arguments once and starts the usage and start-up entry services', async () => {
+  const calls = await renderLoaded();
+  const commands = commandsOf(calls);
+  expect(commands.filter((c) => c === 'get_launch_args')).toHaveLength(1);
+  expect(commands).toEqual(
+    expect.arrayContaining(['load_state', 'check_update', 'send_ping', 'get_autostart_status']),
+  );
+});
+
+it('shows the invitation instead of the main column when no profile is left', async () => {
+  await renderLoaded();
+  act(() => useLauncherStore.setState({ profiles: [], activeProfileId: null }));
+  expect(screen.getByText('Create a profile to get started.')).toBeTruthy();
+  expect(screen.queryByRole('button', { name: 'Run sequence' })).toBeNull();
+});
+
+it('offers the update while a newer version is known, and opens the prompt when pressed', async () => {
+  await renderLoaded();
+  act(() => useLauncherStore.setState({ updateLatest: '2.1.0' }));
+  await userEvent.click(screen.getByRole('button', { name: 'Update available' }));
+  expect(useLauncherStore.getState().updateAsk).toBe(true);
+});
+
+it('runs the shown profile from the bar and ends on "Sequence complete"', async () => {
+  const calls = await renderLoaded({ launch_program: () => 4242 });
+  await userEvent.click(screen.getByRole('button', { name: 'Run sequence' }));
+  await act(settle);
+  expect(calls.find((c) => c.cmd === 'launch_program')?.args).toMatchObject({ label: 'Rig' });
+  expect(screen.getByText('Sequence complete')).toBeTruthy();
+});
+
+it('says there is nothing to close before anything was launched', async () => {
+  const calls = await renderLoaded();
+  await userEvent.click(screen.getByRole('button', { name: 'Close all profiles' }));
+  expect(messagesShown(calls)).toEqual([
+    'Nothing to close — no programs have been launched by Corvel Dezuro yet this session.',
+  ]);
+});

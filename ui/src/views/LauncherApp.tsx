@@ -1,0 +1,72 @@
+import { useEffect, useState, useSyncExternalStore } from 'react';
+import { LauncherController } from '../app/launcherController';
+import { currentProfile } from '../store/currentProfile';
+import { useLauncherStore } from '../store/launcherStore';
+import { AboutDialog } from './AboutDialog';
+import { AppHeader } from './AppHeader';
+import { AutostartPanel } from './AutostartPanel';
+import { DelaySettingsPanel } from './DelaySettingsPanel';
+import { LoadingView } from './LoadingView';
+import { LogViewer } from './LogViewer';
+import { PrivacyPanel } from './PrivacyPanel';
+import { ProfileSidebar } from './ProfileSidebar';
+import { ProfileTransferLinks } from './ProfileTransferLinks';
+import { RunControlBar } from './RunControlBar';
+import { SequenceList } from './SequenceList';
+import { ThemeToggle } from './ThemeToggle';
+import { UpdatePrompt } from './UpdatePrompt';
+
+/** The page's root: the loading view until the saved state is in, then every view in its place. */
+export function LauncherApp({ makeController = () => new LauncherController() }) {
+  const [controller] = useState(makeController);
+  const { run, chainRunning } = useSyncExternalStore(controller.subscribe, controller.getView);
+  const hydrated = useLauncherStore((s) => s.hydrated);
+  const profile = useLauncherStore(currentProfile);
+
+  useEffect(() => controller.start(), [controller]);
+  useEffect(() => {
+    if (hydrated) controller.pageShown();
+  }, [hydrated, controller]);
+
+  if (!hydrated) return <LoadingView />;
+
+  return (
+    <div className="flex h-full flex-col bg-rack-950">
+      <AppHeader />
+      <UpdatePrompt />
+      <div className="flex min-h-0 flex-1 gap-3 overflow-hidden p-3">
+        <ProfileSidebar />
+        {profile ? (
+          <main className="scrollbar-thin flex min-w-0 flex-1 flex-col gap-3 overflow-y-auto">
+            <DelaySettingsPanel profile={profile} />
+            <RunControlBar
+              profile={profile}
+              run={run}
+              chainRunning={chainRunning}
+              onRun={controller.run}
+              onStop={controller.stop}
+              onPauseToggle={controller.pauseToggle}
+              onSkip={controller.skip}
+              onMasterClose={() => void controller.closeAllProfiles()}
+            />
+            <SequenceList profile={profile} run={run} />
+            <AutostartPanel />
+            <PrivacyPanel />
+            <footer className="flex items-center justify-between gap-3">
+              <ProfileTransferLinks />
+              <div className="flex items-center gap-3">
+                <LogViewer />
+                <ThemeToggle />
+                <AboutDialog />
+              </div>
+            </footer>
+          </main>
+        ) : (
+          <div className="flex flex-1 items-center justify-center text-sm text-rack-600">
+            Create a profile to get started.
+          </div>
+        )}
+      </div>
+    </div>
+  );
+}
