@@ -89,8 +89,10 @@ async function measureAll(display) {
   await sessions('stay', settings.stays, inTurn, async (subject) => {
     const stay = await measureResidency(subject, display, settings);
     add('start', subject, stay.startMs);
-    add('shown', subject, kib(stay.shownKib));
-    add('hidden', subject, kib(stay.hiddenKib));
+    add('shown', subject, kib(stay.shown.pssKib));
+    add('hidden', subject, kib(stay.hidden.pssKib));
+    add('shown private', subject, kib(stay.shown.privateKib));
+    add('hidden private', subject, kib(stay.hidden.privateKib));
     add('idle', subject, percent(stay.idleCoreShare));
   });
 
@@ -157,6 +159,18 @@ function rows() {
       {
         target: { kind: 'ratio', limit: 1.1 },
       },
+    ),
+    row(
+      'private memory (USS), window shown',
+      'MiB',
+      of('shown private', 'application'),
+      of('shown private', 'reference'),
+    ),
+    row(
+      'private memory (USS), hidden',
+      'MiB',
+      of('hidden private', 'application'),
+      of('hidden private', 'reference'),
     ),
     row(
       'bridge round trip p50 (path_exists / echo)',
@@ -241,6 +255,7 @@ median from the same run. Reference: the bare web view (bench/bare_webview), unl
   its channel up), timed through the DevTools port;
 - footprint: summed PSS of the process and all its helpers, ${settings.settleMs / 1000} s after the start, and again
   ${settings.settleMs / 1000} s after the page closed its window (hidden to the tray);
+  private memory (USS) is the unshared part, which other programs on the same libraries leave as is;
 - round trips: from the page, ${roundTrips.sequential} calls one after another (p50 and p99 per session, median over
   sessions), and ${roundTrips.burstSize} at once;
 - launch: launch_program of /bin/sleep through the powershell stand-in, from the page's call to

@@ -34,8 +34,10 @@ function largeProfileState(folder, count) {
   return { state: savedStateWith(programs), present };
 }
 
-const rowsShown = (count) =>
-  `[...document.querySelectorAll('input')].filter((i) => i.value.startsWith('${labelPrefix}')).length === ${count}`;
+const rowsShown = (count) => ({
+  what: `all ${count} rows`,
+  script: `[...document.querySelectorAll('input')].filter((i) => i.value.startsWith('${labelPrefix}')).length === ${count}`,
+});
 // The host gives an icon for every file that is there; rows of missing files keep the generic one.
 const iconsShown = (present) =>
   `document.querySelectorAll('img[src^="data:"]').length >= ${present}`;
@@ -77,13 +79,13 @@ const armKeystroke = (count) => `new Promise((resolve) => {
 export async function measureLargeProfile(
   subject,
   display,
-  { count, keystrokes, timeoutMs = 120000 },
+  { count, keystrokes, timeoutMs = 60000 },
 ) {
   const folder = mkdtempSync(path.join(tmpdir(), 'corvel-bench-programs-'));
   try {
     const { state, present } = largeProfileState(folder, count);
     const { running, page, startMs } = await startAndWait(subject, display, {
-      condition: rowsShown(count),
+      ready: rowsShown(count),
       savedState: state,
       timeoutMs,
     });

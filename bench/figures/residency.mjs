@@ -1,6 +1,6 @@
 // What a subject costs while it stays: memory shown and hidden to the tray, and CPU time while it
 // sits hidden and idle.
-import { clockTicksPerSecond, treePss, treeTicks } from '../lib/proc.mjs';
+import { clockTicksPerSecond, treeMemory, treeTicks } from '../lib/proc.mjs';
 import { sleep, within } from '../lib/session.mjs';
 import { startAndWait } from './startup.mjs';
 
@@ -17,7 +17,7 @@ export async function measureResidency(subject, display, { settleMs, idleMs }) {
   const { running, page, startMs } = await startAndWait(subject, display);
   try {
     await sleep(Math.max(0, running.startedAt + settleMs - Date.now()));
-    const shown = treePss(running.pid);
+    const shown = treeMemory(running.pid);
 
     // Closing the window is what sends the application to the tray.
     await page.evaluate('window.close()');
@@ -29,7 +29,7 @@ export async function measureResidency(subject, display, { settleMs, idleMs }) {
     // Nothing from the benchmark stays attached while it idles.
     page.close();
     await sleep(settleMs);
-    const hidden = treePss(running.pid);
+    const hidden = treeMemory(running.pid);
 
     const before = treeTicks(running.pid);
     await sleep(idleMs);
@@ -37,9 +37,8 @@ export async function measureResidency(subject, display, { settleMs, idleMs }) {
     const idleCoreShare = (after - before) / clockTicksPerSecond() / (idleMs / 1000);
     return {
       startMs,
-      shownKib: shown.kib,
-      hiddenKib: hidden.kib,
-      processes: shown.processes,
+      shown,
+      hidden,
       idleCoreShare,
     };
   } finally {

@@ -3,28 +3,33 @@ import { connectPage, whenReady } from '../lib/devtools.mjs';
 import { startProcess, within } from '../lib/session.mjs';
 
 /**
- * Starts the subject and waits for `condition` in its page. Gives the running process, its page
- * connection and the milliseconds from the spawn to the first frame after the condition held.
+ * Starts the subject and waits until its page shows what `ready` names ({ what, script }, the
+ * script a page expression). Gives the running process, its page connection and the
+ * milliseconds from the spawn to the first frame after that.
  */
 export async function startAndWait(
   subject,
   display,
-  { condition = subject.fullPage, savedState = subject.savedState, timeoutMs = 30000 } = {},
+  { ready = subject.fullPage, savedState = subject.savedState, timeoutMs = 30000 } = {},
 ) {
   const running = await startProcess({ executable: subject.executable, display, savedState });
   try {
     const page = await connectPage(running.port, { timeoutMs });
-    const ready = await Promise.race([
+    const reached = await Promise.race([
       within(
-        page.evaluateWhileLoading(whenReady(condition)),
+        page.evaluateWhileLoading(whenReady(ready.script)),
         timeoutMs,
-        `${subject.name}: reaching ${condition}`,
+        `${subject.name}: showing ${ready.what}`,
       ),
       running.exited.then((code) => {
         throw new Error(`${subject.name} ended (${code}) while starting:\n${running.output()}`);
       }),
     ]);
-    return { running, page, startMs: ready.at - running.startedAt, upperBound: ready.already };
+    if (reached.already) {
+      // Seldom: the page got there before the first look, so the time is only an upper bound.
+      process.stderr.write(`bench: ${subject.name} showed ${ready.what} before the first look\n`);
+    }
+    return { running, page, startMs: reached.at - running.startedAt };
   } catch (error) {
     await running.stop();
     throw error;

@@ -18,11 +18,18 @@ export function parseStat(text) {
   };
 }
 
-/** The "Pss:" line of smaps_rollup, in KiB. */
-export function parsePssKib(rollup) {
-  const match = /^Pss:\s+(\d+) kB$/m.exec(rollup);
-  if (!match) throw new Error('no Pss line in smaps_rollup');
-  return Number(match[1]);
+/**
+ * From smaps_rollup, in KiB: the proportional set size, and the private (unshared) part. Shared
+ * library pages count in PSS divided among every process that maps them, so PSS drops when other
+ * programs built on the same libraries run; the private part does not.
+ */
+export function parseRollup(rollup) {
+  const field = (name) => {
+    const match = new RegExp(`^${name}:\\s+(\\d+) kB$`, 'm').exec(rollup);
+    if (!match) throw new Error(`no ${name} line in smaps_rollup`);
+    return Number(match[1]);
+  };
+  return { pssKib: field('Pss'), privateKib: field('Private_Clean') + field('Private_Dirty') };
 }
 
 function readOptional(file) {
@@ -61,17 +68,18 @@ export function treeStats(rootPid, procRoot = '/proc') {
   return tree;
 }
 
-/** The summed PSS of the tree, in KiB, and how many processes it holds. */
-export function treePss(rootPid, procRoot = '/proc') {
-  let kib = 0;
-  let processes = 0;
+/** The summed PSS and private memory of the tree, in KiB, and how many processes it holds. */
+export function treeMemory(rootPid, procRoot = '/proc') {
+  const total = { pssKib: 0, privateKib: 0, processes: 0 };
   for (const pid of treeStats(rootPid, procRoot).keys()) {
     const rollup = readOptional(`${procRoot}/${pid}/smaps_rollup`);
     if (rollup === null) continue;
-    kib += parsePssKib(rollup);
-    processes += 1;
+    const memory = parseRollup(rollup);
+    total.pssKib += memory.pssKib;
+    total.privateKib += memory.privateKib;
+    total.processes += 1;
   }
-  return { kib, processes };
+  return total;
 }
 
 /** CPU ticks of the tree so far, own and reaped children's, summed. */

@@ -3,12 +3,16 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, test } from 'node:test';
-import { parsePssKib, parseStat, treePss, treeStats, treeTicks } from './proc.mjs';
+import { parseRollup, parseStat, treeMemory, treeStats, treeTicks } from './proc.mjs';
 
 // proc(5) fields 3 … 17 after the name: state, ppid, then fields 5 … 13 as zeros, utime, stime,
 // cutime, cstime.
 const statLine = (pid, name, ppid, [utime, stime, cutime, cstime]) =>
   `${pid} (${name}) S ${ppid} ${'0 '.repeat(9)}${utime} ${stime} ${cutime} ${cstime} 20 0 1 0 100\n`;
+
+const rollup = (pss, clean, dirty) =>
+  `00400000-7ffd0000 ---p 00000000 00:00 0 [rollup]\nRss: 9999 kB\nPss: ${pss} kB\n` +
+  `Pss_Anon: 1 kB\nShared_Clean: 500 kB\nPrivate_Clean: ${clean} kB\nPrivate_Dirty: ${dirty} kB\n`;
 
 const fakeProc = mkdtempSync(path.join(tmpdir(), 'bench-proc-'));
 after(() => rmSync(fakeProc, { recursive: true, force: true }));
@@ -19,7 +23,7 @@ function fakeProcess(pid, ppid, ticks, pssKib, name = 'helper') {
   if (pssKib !== null) {
     writeFileSync(
       path.join(fakeProc, String(pid), 'smaps_rollup'),
-      `00400000-7ffd0000 ---p 00000000 00:00 0 [rollup]\nRss: 9999 kB\nPss: ${pssKib} kB\nPss_Anon: 1 kB\n`,
+      rollup(pssKib, pssKib / 10, pssKib / 5),
     );
   }
 }
@@ -44,15 +48,16 @@ test('the tree holds the process and every descendant, nothing else', () => {
   assert.equal(treeStats(99, fakeProc).size, 0);
 });
 
-test('PSS is summed over the processes that are still there', () => {
-  assert.deepEqual(treePss(10, fakeProc), { kib: 1500, processes: 3 });
+test('PSS and private memory are summed over the processes that are still there', () => {
+  assert.deepEqual(treeMemory(10, fakeProc), { pssKib: 1500, privateKib: 150 + 300, processes: 3 });
 });
 
 test('CPU ticks count own and reaped children time of the whole tree', () => {
   assert.equal(treeTicks(10, fakeProc), 100 + 50 + 7 + 3 + 30 + 10 + 1);
 });
 
-test('a rollup without a Pss line is an error', () => {
-  assert.equal(parsePssKib('Rss: 10 kB\nPss:   42 kB\n'), 42);
-  assert.throws(() => parsePssKib('Rss: 10 kB\n'), /no Pss line/);
+test('a rollup without the lines that matter is an error', () => {
+  assert.deepEqual(parseRollup(rollup(42, 3, 4)), { pssKib: 42, privateKib: 7 });
+  assert.throws(() => parseRollup('Rss: 10 kB\nPss:   42 kB\n'), /no Private_Clean line/);
+  assert.throws(() => parseRollup('Rss: 10 kB\n'), /no Pss line/);
 });

@@ -48,9 +48,10 @@ export const application = {
   name: 'application',
   executable: process.env.CORVEL_APP ?? path.join(repoRoot, 'build/bin/corvel-dezuro'),
   savedState: everydayState,
-  // Loaded, its saved state read, the run control bar shown.
-  fullPage: `[...document.querySelectorAll('button')].some((b) => b.textContent.trim() === 'Run sequence')`,
-  bridgeUp: `document.readyState === 'complete' && !!window.__HOST_IPC__`,
+  fullPage: {
+    what: 'the full page (its saved state loaded, the run control bar shown)',
+    script: `[...document.querySelectorAll('button')].some((b) => b.textContent.trim() === 'Run sequence')`,
+  },
   /** One bridge round trip, as a page expression: a cheap command that touches the host. */
   roundTrip: `window.__HOST_IPC__.invoke('path_exists', { path: '/bin/sh' })`,
 };
@@ -59,8 +60,10 @@ export const bareWebView = {
   name: 'bare web view',
   executable: process.env.CORVEL_BARE_WEBVIEW ?? path.join(repoRoot, 'build/bench/bare-webview'),
   savedState: null,
-  fullPage: `document.readyState === 'complete' && typeof window.echo === 'function'`,
-  bridgeUp: `document.readyState === 'complete' && typeof window.echo === 'function'`,
+  fullPage: {
+    what: 'its page with the channel up',
+    script: `document.readyState === 'complete' && typeof window.echo === 'function'`,
+  },
   // The same text as the application's call carries, echoed back.
   roundTrip: `window.echo(JSON.stringify({ path: '/bin/sh' }))`,
 };
