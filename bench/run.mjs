@@ -41,6 +41,7 @@ const settings = short
       keystrokes: 10,
     };
 const roundTrips = {
+  quietMs: short ? 1000 : 3000,
   warmUp: 100,
   sequential: 1000,
   burstSize: 100,

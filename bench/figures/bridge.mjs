@@ -1,5 +1,6 @@
 // Round trips over the bridge from the page: one after another, and many at once. For the
 // application, also launches of a small program through the stand-ins.
+import { sleep } from '../lib/session.mjs';
 import { startAndWait } from './startup.mjs';
 
 /** Page script: sequential round trips, then bursts of burstSize and of checkSize at once. */
@@ -29,12 +30,14 @@ function roundTripScript(call, { warmUp, sequential, burstSize, checkSize, burst
 }
 
 /**
- * One session: start (a start-up sample), then the round trips. `launches` asks the
+ * One session: start (a start-up sample), a quiet while, then the round trips. `launches` asks the
  * application to launch a program that many times, from the call to the answer.
  */
 export async function measureBridge(subject, display, settings, { launch } = {}) {
   const { running, page, startMs } = await startAndWait(subject, display);
   try {
+    // The application's own start-up calls (icons, checks, the start-up entry) finish first.
+    await sleep(settings.quietMs);
     const trips = await page.evaluate(roundTripScript(subject.roundTrip, settings));
     const launches = launch ? await launch(page) : null;
     return { startMs, ...trips, launches };
