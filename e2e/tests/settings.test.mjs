@@ -1,0 +1,428 @@
+// The settings below the sequence and the page's dialogs, driven through the real window: the
+// auto-boot switches and the start-up method against the stand-ins' Run key and task store, the
+// theme across a restart, the launch log with the native OK/Cancel box, profile export and import
+// through the native file dialogs, and the update prompt.
+import assert from 'node:assert/strict';
+import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { afterEach, test } from 'node:test';
+import { nativeDialogShown, pressInNativeDialog, typeInNativeDialog } from '../desktop.mjs';
+import { artifactsDir, makeHome, repoRoot, sleep, startApp, waitFor } from '../harness.mjs';
+
+const running = [];
+const launchedPids = new Set();
+
+async function start(options) {
+  const app = await startApp(options);
+  running.push(app);
+  await waitFor(() => app.page.evaluate(() => !!document.querySelector('footer')), {
+    what: 'the full page',
+  });
+  return app;
+}
+
+afterEach(async () => {
+  for (const pid of launchedPids) {
+    try {
+      process.kill(-pid, 'SIGKILL');
+    } catch {
+      // already gone
+    }
+  }
+  launchedPids.clear();
+  while (running.length) await running.pop().stop();
+});
+
+// ---- saved state and the stand-ins' stores ------------------------------------------------------
+
+function program(label, file, runAsAdmin = false) {
+  return { id: `g-${label}`, label, path: file, args: '', cwd: '', runAsAdmin };
+}
+
+function profile(name, { autoBoot = false, programs = [], initialDelaySeconds = 20 } = {}) {
+  return {
+    id: `p-${name.replace(/\W/g, '')}`,
+    name,
+    initialDelaySeconds,
+    interDelaySeconds: 1,
+    autoBoot,
+    programs,
+  };
+}
+
+/** A home whose saved state holds these profiles; the installation id keeps start-up quiet. */
+function homeWith(profiles, settings = {}) {
+  const dirs = makeHome();
+  mkdirSync(dirs.appData, { recursive: true });
+  const state = {
+    profiles,
+    activeProfileId: profiles[0]?.id ?? null,
+    autostartEnabled: false,
+    autostartMethod: 'registry',
+    interProfileDelaySeconds: 3,
+    theme: 'phoenix',
+    installId: 'e2e0000000000000e2e0000000000000',
+    usageStatsEnabled: false,
+    ...settings,
+  };
+  writeFileSync(path.join(dirs.appData, 'profiles.json'), JSON.stringify(state));
+  return dirs;
+}
+
+const savedState = (dirs) =>
+  JSON.parse(readFileSync(path.join(dirs.appData, 'profiles.json'), 'utf8'));
+
+const standins = (dirs) => path.join(dirs.config, 'corvel-dezuro-standins');
+
+function runValueNames(dirs) {
+  const file = path.join(standins(dirs), 'run-key.json');
+  if (!existsSync(file)) return [];
+  const run = JSON.parse(readFileSync(file, 'utf8'))['Software\\Microsoft\\Windows\\CurrentVersion\\Run'];
+  return Object.keys(run ?? {});
+}
+
+function taskNames(dirs) {
+  const file = path.join(standins(dirs), 'scheduled-tasks.json');
+  if (!existsSync(file)) return [];
+  return JSON.parse(readFileSync(file, 'utf8')).tasks.map((task) => task.name);
+}
+
+/** Waits until the start-up entry stands as expected: a Run value, a task, or nothing. */
+async function entryBecomes(dirs, expected) {
+  await waitFor(
+    () => {
+      const now = { run: runValueNames(dirs), tasks: taskNames(dirs) };
+      return JSON.stringify(now) === JSON.stringify(expected) && now;
+    },
+    { what: `the start-up entry ${JSON.stringify(expected)}` },
+  );
+}
+
+// A program for the launch: it only waits until it is ended.
+function writeWorker(dirs) {
+  const file = path.join(dirs.home, 'Tools', 'worker.exe');
+  mkdirSync(path.dirname(file), { recursive: true });
+  writeFileSync(file, '#!/bin/sh\nwhile :; do sleep 1; done\n');
+  chmodSync(file, 0o755);
+  return file;
+}
+
+// ---- acting in the page as a user -----------------------------------------------------------
+
+/** Clicks the control whose accessible name (label, tooltip or text) is exactly `name`. */
+async function press(page, name) {
+  const handle = await page.waitForFunction(
+    (wanted) =>
+      [...document.querySelectorAll('button, [role="switch"], input')].find((el) => {
+        const label = el.getAttribute('aria-label') ?? el.closest('label')?.textContent;
+        return [label, el.getAttribute('title'), el.textContent].some(
+          (text) => text?.trim() === wanted,
+        );
+      }),
+    { timeout: 15000 },
+    name,
+  );
+  await handle.asElement().click();
+}
+
+const textOf = (page, selector) =>
+  page.evaluate((s) => document.querySelector(s)?.textContent ?? null, selector);
+
+const logBoxText = (page) => textOf(page, '[role="dialog"] pre');
+
+async function logBoxShows(page, expected) {
+  await waitFor(async () => (await logBoxText(page)) === expected, {
+    what: `the log box to show ${JSON.stringify(expected)}`,
+  });
+}
+
+const autoBootLines = (page) =>
+  page.evaluate(() => {
+    const panel = [...document.querySelectorAll('section')].find(
+      (section) => section.querySelector('h2')?.textContent === 'Autostart',
+    );
+    return [...(panel?.querySelectorAll('li') ?? [])].map((li) => li.textContent);
+  });
+
+const themeOf = (page) => page.evaluate(() => document.documentElement.dataset.theme);
+
+/** Answers the native file dialog ("Save As" or "Open") with a path typed into its name field. */
+async function chooseInFileDialog(title, file) {
+  const pattern = `^${title}$`;
+  await pressInNativeDialog(pattern, 'ctrl+a');
+  await typeInNativeDialog(pattern, file);
+  await pressInNativeDialog(pattern, 'Return');
+  // A completion list may take the first Return.
+  await sleep(500);
+  if (await nativeDialogShown(pattern)) await pressInNativeDialog(pattern, 'Return');
+  await waitFor(async () => !(await nativeDialogShown(pattern)), { what: `"${title}" to close` });
+}
+
+async function screenshot(page, name) {
+  mkdirSync(artifactsDir, { recursive: true });
+  await page.screenshot({ path: path.join(artifactsDir, name) });
+}
+
+// ---- tests ------------------------------------------------------------------------------------
+
+test('auto-boot switches and the method choice keep the start-up entry in line', async () => {
+  const worker = '/opt/shack/worker.exe';
+  const dirs = homeWith([
+    profile('Shack', { programs: [program('Logger', worker)] }),
+    profile('Contest', { programs: [program('Rig', worker, true)] }),
+  ]);
+  const app = await start({ dirs });
+  assert.deepEqual(await autoBootLines(app.page), ['Shack', 'Contest']);
+
+  await press(app.page, 'Auto-boot Contest');
+  await entryBecomes(dirs, { run: ['CorvelDezuro'], tasks: [] });
+  assert.deepEqual(await autoBootLines(app.page), [
+    'Shack',
+    '1.ContestHas an admin program — Task Scheduler method recommended below',
+  ]);
+
+  await press(app.page, 'Auto-boot Shack');
+  await press(app.page, 'Task Scheduler — launches elevated with no UAC prompt.');
+  await entryBecomes(dirs, { run: [], tasks: ['CorvelDezuro'] });
+  assert.deepEqual(await autoBootLines(app.page), ['1.Shack', '2.Contest']);
+
+  await press(app.page, 'Auto-boot Shack');
+  await press(app.page, 'Auto-boot Contest');
+  await entryBecomes(dirs, { run: [], tasks: [] });
+  await waitFor(() => savedState(dirs).autostartEnabled === false, { what: 'the saved state' });
+  const saved = savedState(dirs);
+  assert.deepEqual(saved.profiles.map((p) => p.autoBoot), [false, false]);
+  assert.equal(saved.autostartMethod, 'task');
+});
+
+test('the theme button switches the theme, and it holds after a restart', async () => {
+  const dirs = homeWith([profile('Shack')]);
+  let app = await start({ dirs });
+  assert.equal(await themeOf(app.page), 'phoenix');
+
+  await press(app.page, 'Theme: Phoenix');
+  await waitFor(async () => (await themeOf(app.page)) === 'rack', { what: 'the rack theme' });
+  const tip = await app.page.evaluate(
+    () => [...document.querySelectorAll('footer button')].find((b) => b.textContent === 'Theme: Rack')?.title,
+  );
+  assert.equal(tip, 'Switch to the Phoenix colour scheme');
+  await waitFor(() => savedState(dirs).theme === 'rack', { what: 'the saved theme' });
+
+  await app.stop();
+  running.pop();
+  app = await start({ dirs });
+  assert.equal(await themeOf(app.page), 'rack');
+  await press(app.page, 'Theme: Rack');
+  await waitFor(async () => (await themeOf(app.page)) === 'phoenix', { what: 'the phoenix theme' });
+});
+
+test('"View log" shows a run\'s lines, and clearing asks first', async () => {
+  const dirs = makeHome();
+  const worker = writeWorker(dirs);
+  mkdirSync(dirs.appData, { recursive: true });
+  writeFileSync(
+    path.join(dirs.appData, 'profiles.json'),
+    JSON.stringify({
+      profiles: [profile('Shack', { initialDelaySeconds: 1, programs: [program('Worker', worker)] })],
+      usageStatsEnabled: false,
+      installId: 'e2e0000000000000e2e0000000000000',
+    }),
+  );
+  const app = await start({ dirs });
+
+  await press(app.page, 'View log');
+  await logBoxShows(app.page, 'No log entries yet — run a sequence to see it here.');
+  await press(app.page, 'Close');
+
+  await press(app.page, 'Run sequence');
+  const log = await waitFor(
+    () => {
+      const text = existsSync(dirs.launchLog) && readFileSync(dirs.launchLog, 'utf8');
+      return text?.includes('--- sequence complete ---') && text;
+    },
+    { what: 'the end of the run in the launch log', timeoutMs: 30000 },
+  );
+  for (const match of log.matchAll(/pid (\d+)/g)) launchedPids.add(Number(match[1]));
+  assert.match(log, /launched "Worker" \(.*worker\.exe\) OK — pid \d+/);
+
+  await press(app.page, 'View log');
+  const current = readFileSync(dirs.launchLog, 'utf8');
+  await logBoxShows(app.page, current.trim());
+  assert.ok(current.trim().split('\n').length >= 2);
+
+  // Cancel keeps the file and the text.
+  await press(app.page, 'Clear log');
+  await pressInNativeDialog('^Corvel Dezuro$', 'Escape');
+  await waitFor(async () => !(await nativeDialogShown('^Corvel Dezuro$')), { what: 'the box to close' });
+  await sleep(300);
+  assert.equal(readFileSync(dirs.launchLog, 'utf8'), current);
+  assert.equal(await logBoxText(app.page), current.trim());
+
+  // OK deletes the file.
+  await press(app.page, 'Clear log');
+  await pressInNativeDialog('^Corvel Dezuro$', 'Return');
+  await logBoxShows(app.page, 'Log cleared.');
+  assert.equal(existsSync(dirs.launchLog), false);
+});
+
+test('profiles go out through the save dialog and come back through the open dialog', async () => {
+  const worker = '/opt/shack/worker.exe';
+  const profiles = [
+    profile('Shack', { programs: [program('Logger', worker), program('Rig', worker, true)] }),
+    profile('Contest "night"'),
+  ];
+  const dirs = homeWith(profiles);
+  const app = await start({ dirs });
+  const exported = path.join(dirs.home, 'backup.json');
+
+  await press(app.page, 'Export profiles');
+  await chooseInFileDialog('Save As', exported);
+  await waitFor(() => existsSync(exported), { what: 'the export file' });
+  assert.equal(readFileSync(exported, 'utf8'), JSON.stringify(profiles, null, 2));
+
+  // Change what is in the window, then bring the exported profiles back.
+  const replacement = [profile('Field day', { autoBoot: true, programs: [program('Log', worker)] })];
+  writeFileSync(path.join(dirs.home, 'other.json'), JSON.stringify(replacement, null, 2));
+  await press(app.page, 'Import profiles');
+  await chooseInFileDialog('Open', path.join(dirs.home, 'other.json'));
+  await pressInNativeDialog('^Corvel Dezuro$', 'Return');
+  await waitFor(async () => (await autoBootLines(app.page)).join() === '1.Field day', {
+    what: 'the imported profile',
+  });
+  await entryBecomes(dirs, { run: ['CorvelDezuro'], tasks: [] });
+
+  await press(app.page, 'Import profiles');
+  await chooseInFileDialog('Open', exported);
+  await pressInNativeDialog('^Corvel Dezuro$', 'Return');
+  await waitFor(() => JSON.stringify(savedState(dirs).profiles) === JSON.stringify(profiles), {
+    what: 'the exported profiles saved again',
+  });
+  assert.deepEqual(await autoBootLines(app.page), ['Shack', 'Contest "night"']);
+  await entryBecomes(dirs, { run: [], tasks: [] });
+});
+
+// Stands in for the vendor's feed: the page is told a newer version exists when it loads.
+const OFFER_UPDATE = `(() => {
+  const offer = (ipc) => {
+    const invoke = ipc.invoke.bind(ipc);
+    ipc.invoke = (cmd, args) =>
+      cmd === 'check_update'
+        ? Promise.resolve({ available: true, current: '2.0.6', latest: '2.1.0', url: '' })
+        : invoke(cmd, args);
+    return ipc;
+  };
+  if (window.__HOST_IPC__) return void offer(window.__HOST_IPC__);
+  let ipc;
+  Object.defineProperty(window, '__HOST_IPC__', {
+    configurable: true,
+    get: () => ipc,
+    set: (value) => void (ipc = offer(value)),
+  });
+})();`;
+
+async function offerUpdate(app) {
+  await app.page.evaluateOnNewDocument(OFFER_UPDATE);
+  await app.page.reload();
+  await waitFor(() => app.page.evaluate(() => !!document.querySelector('footer')), {
+    what: 'the page after the reload',
+  });
+  await press(app.page, 'Update available');
+  await waitFor(() => app.page.evaluate(() => !!document.querySelector('[role="alertdialog"]')), {
+    what: 'the update prompt',
+  });
+}
+
+const promptShown = (page) =>
+  page.evaluate(() => !!document.querySelector('[role="alertdialog"]'));
+
+test('the update prompt opens the download page on Enter and closes on Escape', async () => {
+  const dirs = homeWith([profile('Shack')]);
+  const fakeFolder = path.join(dirs.root, 'fake-bin');
+  mkdirSync(fakeFolder);
+  const record = path.join(fakeFolder, 'opened.txt');
+  writeFileSync(path.join(fakeFolder, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$@" > '${record}'\n`);
+  chmodSync(path.join(fakeFolder, 'xdg-open'), 0o755);
+  const app = await start({ dirs, env: { PATH: `${fakeFolder}:${process.env.PATH}` } });
+  await offerUpdate(app);
+
+  assert.equal(
+    await textOf(app.page, '[role="alertdialog"] p'),
+    'Do you want to update to the latest version (2.1.0)? Yes opens the download page in your web browser.',
+  );
+  await app.page.keyboard.press('Escape');
+  await waitFor(async () => !(await promptShown(app.page)), { what: 'the prompt to close' });
+  assert.equal(existsSync(record), false);
+
+  await press(app.page, 'Update available');
+  await app.page.keyboard.press('Enter');
+  await waitFor(async () => !(await promptShown(app.page)), { what: 'the prompt to close' });
+  const opened = await waitFor(() => existsSync(record) && readFileSync(record, 'utf8'), {
+    what: 'the address handed to xdg-open',
+  });
+  assert.match(opened, /^https:\/\/.+\/zenthra-dezuro\/\n$/);
+  // The header keeps offering the update.
+  assert.equal(await textOf(app.page, 'header button'), 'Update available');
+});
+
+test('screenshots of the settings, the log box and the update prompt in both themes', async () => {
+  const dirs = makeHome();
+  const worker = writeWorker(dirs);
+  mkdirSync(dirs.appData, { recursive: true });
+  // A few mornings of log, more than the box shows at once.
+  const morning = (day) => [
+    `[2026-12-${day} 07:00:01] --- autostart launch ---`,
+    `[2026-12-${day} 07:00:03] --- starting sequence: "Shack Startup" (3 programs) ---`,
+    `[2026-12-${day} 07:00:23] launched "Logger" (${worker}) OK — pid 4242`,
+    `[2026-12-${day} 07:00:28] launched "Rig control" (${worker}) OK — pid 4250`,
+    `[2026-12-${day} 07:00:33] launched "Cluster" (${worker}) OK — pid 4263`,
+    `[2026-12-${day} 07:00:33] --- sequence complete ---`,
+  ];
+  writeFileSync(dirs.launchLog, ['10', '11', '12', '13', '14'].flatMap(morning).join('\n') + '\n');
+  writeFileSync(
+    path.join(dirs.appData, 'profiles.json'),
+    JSON.stringify({
+      profiles: [
+        profile('Shack Startup', {
+          autoBoot: true,
+          programs: [program('Logger', worker), program('Rig control', worker, true), program('Cluster', worker)],
+        }),
+        profile('Contest', { programs: [program('Logger', worker)] }),
+        profile('Digital modes', { autoBoot: true, programs: [program('Decoder', worker)] }),
+      ],
+      installId: 'e2e0000000000000e2e0000000000000',
+    }),
+  );
+  const app = await start({ dirs });
+  await offerUpdate(app);
+  await app.page.keyboard.press('Escape');
+  // Closing the prompt gives the focus back to the header's button; its focus ring is no look.
+  await app.page.evaluate(() => document.activeElement?.blur());
+
+  for (const theme of ['phoenix', 'rack']) {
+    if ((await themeOf(app.page)) !== theme) {
+      await press(app.page, theme === 'rack' ? 'Theme: Phoenix' : 'Theme: Rack');
+      await waitFor(async () => (await themeOf(app.page)) === theme, { what: `the ${theme} theme` });
+    }
+    // The settings sit at the foot of the main column.
+    await app.page.evaluate(() => document.querySelector('main')?.scrollTo(0, 1e6));
+    await sleep(400); // colour transitions
+    if (theme === 'phoenix') {
+      await app.page.screenshot({ path: path.join(repoRoot, 'docs', 'main-window.png') });
+    }
+    await screenshot(app.page, `settings-${theme}.png`);
+
+    await press(app.page, 'View log');
+    await waitFor(async () => (await logBoxText(app.page))?.startsWith('[2026'), { what: 'the log' });
+    await screenshot(app.page, `log-box-${theme}.png`);
+    await press(app.page, 'Close');
+
+    await press(app.page, 'About');
+    await screenshot(app.page, `about-box-${theme}.png`);
+    await press(app.page, 'Close');
+
+    await press(app.page, 'Update available');
+    await waitFor(() => promptShown(app.page), { what: 'the update prompt' });
+    await screenshot(app.page, `update-prompt-${theme}.png`);
+    await press(app.page, 'No');
+  }
+});
