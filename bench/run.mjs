@@ -79,7 +79,7 @@ async function sessions(kind, count, subjects, measure) {
         await measure(subject);
       } catch (error) {
         failed.add(subject);
-        failures.push(`${kind}, ${subject.name}: ${error.message}`);
+        failures.push(`${kind} (${subject.name}): ${error.message}`);
         log(`  failed: ${error.message}`);
       }
     }

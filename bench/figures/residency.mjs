@@ -21,11 +21,7 @@ export async function measureResidency(subject, display, { settleMs, idleMs }) {
 
     // Closing the window is what sends the application to the tray.
     await page.evaluate('window.close()');
-    await within(
-      page.evaluate(hiddenPage),
-      10000,
-      `${subject.name}: hiding the window on window.close()`,
-    );
+    await within(page.evaluate(hiddenPage), 10000, 'hiding the window on window.close()');
     // Nothing from the benchmark stays attached while it idles.
     page.close();
     await sleep(settleMs);

@@ -19,10 +19,10 @@ export async function startAndWait(
       within(
         page.evaluateWhileLoading(whenReady(ready.script)),
         timeoutMs,
-        `${subject.name}: showing ${ready.what}`,
+        `showing ${ready.what}`,
       ),
       running.exited.then((code) => {
-        throw new Error(`${subject.name} ended (${code}) while starting:\n${running.output()}`);
+        throw new Error(`it ended (${code}) while starting:\n${running.output()}`);
       }),
     ]);
     if (reached.already) {
