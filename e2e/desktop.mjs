@@ -1,9 +1,10 @@
-// Reaches what the page cannot: the application's native windows (message boxes, file dialogs),
-// driven through XTEST on the test display, as a user's keyboard would.
+// Reaches what the page cannot: the application's native windows (message boxes, file dialogs)
+// and its tray icon, driven through XTEST on the test display, as a user's keyboard and mouse
+// would.
 //
 //   const answer = app.page.evaluate(() => ask());      // the page opens an OK/Cancel box
 //   await pressInNativeDialog(/Corvel Dezuro/, 'Return'); // OK
-import { execFile } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
 import { promisify } from 'node:util';
 import { useDisplay, waitFor } from './harness.mjs';
 
@@ -67,4 +68,65 @@ export async function typeInNativeDialog(titlePattern, text) {
   await xdotool(['windowfocus', '--sync', id]);
   await xdotool(['type', '--delay', '20', text]);
   return id;
+}
+
+/**
+ * Starts a system tray host (trayer) on the test display, so that applications started after it
+ * put their tray icon there. Gives a function that ends it.
+ */
+export async function startTrayHost() {
+  const display = await useDisplay();
+  const tray = spawn('trayer', ['--edge', 'top', '--align', 'right', '--widthtype', 'pixel', '--width', '64', '--height', '24'], {
+    env: { ...process.env, DISPLAY: display },
+    stdio: 'ignore',
+    detached: true,
+  });
+  const end = () => {
+    try {
+      process.kill(-tray.pid, 'SIGKILL');
+    } catch {
+      // already gone
+    }
+  };
+  process.on('exit', end);
+  await waitFor(async () => (await findWindows('^panel$')).length > 0, { what: 'the tray host' });
+  return end;
+}
+
+/** The window id of an application's icon embedded in the tray host (22 × 22, named after it). */
+export async function findTrayIcon(name) {
+  return waitFor(
+    async () => {
+      const tree = await x11('xwininfo', ['-root', '-tree']);
+      const escaped = name.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+      return new RegExp(`(0x[0-9a-f]+) "${escaped}": \\([^)]*\\)\\s+22x22\\+`).exec(tree)?.[1] ?? null;
+    },
+    { what: `the tray icon of ${name}` },
+  );
+}
+
+/** Ids of the top-level windows of the display that are mapped and viewable. */
+async function viewableTopLevelWindows() {
+  const tree = await x11('xwininfo', ['-root', '-children']);
+  const ids = [...tree.matchAll(/^\s+(0x[0-9a-f]+) /gm)].map((match) => match[1]);
+  const viewable = [];
+  for (const id of ids) {
+    const info = await x11('xwininfo', ['-id', id]).catch(() => '');
+    if (info.includes('Map State: IsViewable')) viewable.push(id);
+  }
+  return viewable;
+}
+
+/**
+ * Opens the tray icon's menu with the right mouse button and chooses the item at the given
+ * position (from 1) with the keyboard, as a user would.
+ */
+export async function chooseTrayMenuItem(name, position) {
+  const icon = await findTrayIcon(name);
+  const before = new Set(await viewableTopLevelWindows());
+  await xdotool(['mousemove', '--window', icon, '11', '11', 'click', '3']);
+  await waitFor(async () => (await viewableTopLevelWindows()).some((id) => !before.has(id)), {
+    what: 'the tray menu',
+  });
+  await xdotool(['key', ...Array(position).fill('Down'), 'Return']);
 }

@@ -151,6 +151,26 @@ test('a path with a blank, an apostrophe and a typographic apostrophe launches t
   assert.ok(isAlive(pid));
 });
 
+test('a token with a blank and a trailing backslash, and wildcard characters in the folder, arrive as written', async () => {
+  // Start-Process reads its paths as wildcard patterns and joins its argument items with bare
+  // blanks; the stand-in does the same, so only the host's escaping and quoting get them through.
+  const rig = path.join(folder, 'Rig [2] *');
+  const worker = writeWorker(path.join(rig, 'worker?.exe'));
+
+  const pid = await launch({
+    label: 'Rig',
+    path: worker,
+    args: '"C:\\My Files\\" plain\\ "x \\\\" it\'s',
+    cwd: rig,
+  });
+  assert.deepEqual(await readRecord(), {
+    cwd: rig,
+    args: ['C:\\My Files\\', 'plain\\', 'x \\\\', "it's"],
+  });
+  assert.ok(isAlive(pid));
+  assert.ok(readLog().includes(`] launched "Rig" (${worker}) OK — pid ${pid}\n`));
+});
+
 test('a missing file answers the failure text and logs the FAILED line', async () => {
   const missing = path.join(folder, 'missing.exe');
   const error = await app.invokeError('launch_program', {

@@ -187,16 +187,24 @@ test('framework commands run only with a grant; unknown names are not found', as
   );
 });
 
-test('closing the window hides it, or asks the page when it listens for the request', async () => {
+test('closing the window asks every page listener; the page hides the window to the tray', async () => {
   const app = await start();
-  // No listener: the host hides the window to the tray.
+  await waitFor(() => app.page.evaluate(() => document.body.textContent.includes('Ready')), {
+    what: 'the page to be ready',
+  });
+  // The page's own handler hides the window while nothing runs.
   await app.page.evaluate(() => window.close());
   await waitFor(async () => (await isVisible(app)) === false, { what: 'the window to hide' });
   await app.invoke('plugin:window|show');
 
+  // A further listener gets the request too; with the page's own handler held back, nothing
+  // hides the window: the host leaves that to its listeners.
   await app.page.evaluate(async () => {
     window.__events = [];
-    window.__HOST_IPC__.onEvent = (handler, event) => window.__events.push({ handler, event });
+    window.__pageOnEvent = window.__HOST_IPC__.onEvent;
+    window.__HOST_IPC__.onEvent = (handler, event) => {
+      if (handler === 42) window.__events.push({ handler, event });
+    };
     window.__closeListener = await window.__HOST_IPC__.invoke('plugin:event|listen', {
       event: 'host://close-requested',
       handler: 42,
@@ -213,10 +221,14 @@ test('closing the window hides it, or asks the page when it listens for the requ
   await sleep(300);
   assert.equal(await isVisible(app), true);
 
-  // After unlisten the host hides by itself again.
-  await app.page.evaluate(() =>
-    window.__HOST_IPC__.invoke('plugin:event|unlisten', { event: 'host://close-requested', eventId: window.__closeListener }),
-  );
+  // After unlisten only the page's handler hears the request, and hides the window again.
+  await app.page.evaluate(async () => {
+    await window.__HOST_IPC__.invoke('plugin:event|unlisten', {
+      event: 'host://close-requested',
+      eventId: window.__closeListener,
+    });
+    window.__HOST_IPC__.onEvent = window.__pageOnEvent;
+  });
   await app.page.evaluate(() => window.close());
   await waitFor(async () => (await isVisible(app)) === false, { what: 'the window to hide' });
   assert.equal(await app.page.evaluate(() => window.__events.length), 1);

@@ -10,6 +10,7 @@
 #include "app/single_instance.h"
 #include "app/tray.h"
 #include "app/window_icon_image.h"
+#include "platform/launch_arguments.h"
 
 #include <QApplication>
 #include <QDir>
@@ -92,9 +93,7 @@ std::expected<void, std::string> create_main_window(Shell& shell) {
 int app_main(int argc, char** argv) {
     Shell shell;
     // Read before Qt sees them: the application object takes its own options out of argv.
-    for (int i = 0; i < argc; ++i) {
-        shell.context.launch_args.emplace_back(argv[i]);
-    }
+    shell.context.launch_args = platform::launch_arguments(argc, argv);
     shell.context.ops = platform::make_platform_ops();
     if (!shell.context.ops.desktop.default_window_icon) {
         shell.context.ops.desktop.default_window_icon = packaged_window_icon;

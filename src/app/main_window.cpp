@@ -70,10 +70,13 @@ void MainWindow::report_drag(const std::string& event, const core::Json& payload
     }
 }
 
+// Only files from outside are the host's to report; the page's own drags (a program row moved
+// within its list) go on to the engine as usual.
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
     auto paths = local_file_paths(event->mimeData());
-    if (paths.empty()) {
-        event->ignore();
+    file_drag_ = !paths.empty();
+    if (!file_drag_) {
+        QWebEngineView::dragEnterEvent(event);
         return;
     }
     event->acceptProposedAction();
@@ -83,17 +86,31 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+    if (!file_drag_) {
+        QWebEngineView::dragMoveEvent(event);
+        return;
+    }
     event->acceptProposedAction();
     report_drag("host://drag-over",
                 core::Json::object({{"position", position_of(event->position())}}));
 }
 
 void MainWindow::dragLeaveEvent(QDragLeaveEvent* event) {
+    if (!file_drag_) {
+        QWebEngineView::dragLeaveEvent(event);
+        return;
+    }
+    file_drag_ = false;
     event->accept();
     report_drag("host://drag-leave", nullptr);
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
+    if (!file_drag_) {
+        QWebEngineView::dropEvent(event);
+        return;
+    }
+    file_drag_ = false;
     auto paths = local_file_paths(event->mimeData());
     event->acceptProposedAction();
     report_drag(

@@ -44,6 +44,9 @@ class MainWindow : public QWebEngineView {
 
   private:
     void report_drag(const std::string& event, const core::Json& payload);
+
+    // The drag now over the page carries files from outside.
+    bool file_drag_ = false;
 };
 
 } // namespace app

@@ -77,7 +77,7 @@ CommandResult create_task(const Context& context) {
     }
     if (ran->exit_code != 0) {
         // The tool's own words, line break included, say best what went wrong.
-        return std::unexpected("schtasks failed: " + text::utf8_lossy(ran->err));
+        return std::unexpected("schtasks failed: " + context.ops.processes.decode_output(ran->err));
     }
     return Json(nullptr);
 }

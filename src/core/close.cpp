@@ -37,7 +37,7 @@ bool is_process_running(const Context& context, std::uint32_t pid) {
     if (!listed) {
         return false;
     }
-    return holds_field(text::utf8_lossy(listed->out), id);
+    return holds_field(context.ops.processes.decode_output(listed->out), id);
 }
 
 std::expected<void, std::string> close_program(const Context& context,
@@ -58,7 +58,7 @@ std::expected<void, std::string> close_program(const Context& context,
         return std::unexpected("Could not run taskkill: " + forced.error());
     }
     if (forced->exit_code != 0 && is_process_running(context, request.pid)) {
-        std::string error = output_text(forced->err);
+        std::string error = output_text(context, forced->err);
         log(context, "FAILED to close " + subject + ": " + error);
         return std::unexpected(error);
     }

@@ -1,6 +1,7 @@
 #include "core/launch.h"
 
 #include "core/app_data.h"
+#include "core/command_line_rules.h"
 #include "core/powershell.h"
 #include "core/text.h"
 
@@ -34,20 +35,24 @@ std::vector<std::string> split_launch_arguments(std::string_view args) {
 
 std::string build_launch_script(std::string_view path, const std::vector<std::string>& tokens,
                                 const std::optional<std::string>& cwd, bool run_as_admin) {
-    std::string script =
-        "$p = Start-Process -FilePath '" + escape_single_quotes(path) + "' -PassThru";
+    std::string script = "$p = Start-Process -FilePath '" +
+                         escape_single_quotes(escape_wildcard_characters(path)) + "' -PassThru";
     if (!tokens.empty()) {
+        // Start-Process joins the items with single blanks and adds no quotes of its own, so each
+        // item carries the quoting that makes the program's command line split back into exactly
+        // these tokens.
         script += " -ArgumentList @(";
         for (std::size_t i = 0; i < tokens.size(); ++i) {
             if (i > 0) {
                 script += ",";
             }
-            script += "'" + escape_single_quotes(tokens[i]) + "'";
+            script += "'" + escape_single_quotes(command_line::quote_argument(tokens[i])) + "'";
         }
         script += ")";
     }
     if (cwd && !text::trim(*cwd).empty()) {
-        script += " -WorkingDirectory '" + escape_single_quotes(*cwd) + "'";
+        script +=
+            " -WorkingDirectory '" + escape_single_quotes(escape_wildcard_characters(*cwd)) + "'";
     }
     if (run_as_admin) {
         script += " -Verb RunAs";
@@ -87,9 +92,9 @@ std::expected<std::uint32_t, std::string> start_and_read_id(const Context& conte
         return std::unexpected("Could not run powershell: " + ran.error());
     }
     if (ran->exit_code != 0) {
-        return std::unexpected(output_text(ran->err));
+        return std::unexpected(output_text(context, ran->err));
     }
-    std::string printed = output_text(ran->out);
+    std::string printed = output_text(context, ran->out);
     if (auto pid = parse_process_id(printed)) {
         return *pid;
     }

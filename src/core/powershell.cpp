@@ -35,14 +35,26 @@ std::string escape_single_quotes(std::string_view text) {
     return out;
 }
 
+std::string escape_wildcard_characters(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (char c : text) {
+        if (c == '[' || c == ']' || c == '*' || c == '?' || c == '`') {
+            out += '`';
+        }
+        out += c;
+    }
+    return out;
+}
+
 std::expected<platform::ProcessOutput, std::string>
 run_powershell_script(const Context& context, const std::string& script) {
     return context.ops.processes.run_hidden("powershell",
                                             {"-NoProfile", "-NonInteractive", "-Command", script});
 }
 
-std::string output_text(std::string_view bytes) {
-    return text::trim(text::utf8_lossy(bytes));
+std::string output_text(const Context& context, std::string_view bytes) {
+    return text::trim(context.ops.processes.decode_output(bytes));
 }
 
 } // namespace core

@@ -15,12 +15,19 @@ namespace core {
 // the text run as code.
 std::string escape_single_quotes(std::string_view text);
 
+// The text with a backtick before each character that PowerShell's wildcard patterns give a
+// meaning to ("[", "]", "*", "?" and the backtick itself), for parameters that Windows PowerShell
+// resolves as a path pattern even where a literal path is meant: Start-Process reads -FilePath
+// and -WorkingDirectory that way, so a folder named "Rig [2]" would otherwise not be found.
+std::string escape_wildcard_characters(std::string_view text);
+
 // Runs "powershell" "-NoProfile" "-NonInteractive" "-Command" script as a hidden child and waits
 // for it. The error is the text of a start failure.
 std::expected<platform::ProcessOutput, std::string>
 run_powershell_script(const Context& context, const std::string& script);
 
-// A child's output read as UTF-8 (each invalid sequence replaced by U+FFFD) and trimmed.
-std::string output_text(std::string_view bytes);
+// A system tool's output decoded as the platform's tools write it (each undecodable sequence
+// replaced by U+FFFD) and trimmed.
+std::string output_text(const Context& context, std::string_view bytes);
 
 } // namespace core

@@ -23,9 +23,9 @@ CommandResult get_program_icon_command(const Context& context, const ArgReader& 
         return std::unexpected("Could not run powershell: " + ran.error());
     }
     if (ran->exit_code != 0) {
-        return std::unexpected(output_text(ran->err));
+        return std::unexpected(output_text(context, ran->err));
     }
-    std::string base64 = output_text(ran->out);
+    std::string base64 = output_text(context, ran->out);
     if (base64.empty()) {
         return std::unexpected(std::string("No icon available for this file"));
     }

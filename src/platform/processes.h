@@ -3,6 +3,7 @@
 #include <expected>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -26,6 +27,10 @@ struct ProcessOps {
     std::function<std::expected<ProcessOutput, std::string>(const std::string& tool,
                                                             const std::vector<std::string>& args)>
         run_hidden;
+    // What a system tool wrote into a pipe, as UTF-8 text with each undecodable sequence
+    // replaced by U+FFFD. Windows tools write in the console's OEM code page (a localised error
+    // text is not UTF-8); the stand-ins write UTF-8.
+    std::function<std::string(std::string_view bytes)> decode_output;
 };
 
 ProcessOps native_process_ops();

@@ -1,9 +1,44 @@
 #include "standins/launch_script.h"
 
+#include "core/command_line_rules.h"
+
 namespace standins {
 namespace {
 
 using ps::TokenKind;
+
+// Windows PowerShell resolves -FilePath and -WorkingDirectory as wildcard patterns: a backtick
+// makes the next character literal. The stand-in expands no pattern, so an unescaped wildcard
+// character is refused; on Windows it would match other files or none.
+std::expected<std::string, std::string> literal_path(const std::string& name,
+                                                     const std::string& pattern) {
+    std::string path;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        char c = pattern[i];
+        if (c == '`' && i + 1 < pattern.size()) {
+            path += pattern[++i];
+        } else if (c == '[' || c == ']' || c == '*' || c == '?') {
+            return std::unexpected("-" + name + " holds the wildcard pattern " + pattern +
+                                   ", which the stand-in powershell does not expand.");
+        } else {
+            path += c;
+        }
+    }
+    return path;
+}
+
+// Start-Process joins the items with single blanks and the program's runtime splits that line
+// again, so the program sees the arguments Windows would give it.
+std::vector<std::string> arguments_as_received(const std::vector<std::string>& items) {
+    std::string line;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) {
+            line += ' ';
+        }
+        line += items[i];
+    }
+    return core::command_line::split_arguments(line);
+}
 
 std::expected<std::vector<std::string>, std::string> read_array(ps::TokenReader& reader) {
     std::vector<std::string> items;
@@ -36,8 +71,15 @@ std::expected<void, std::string> read_parameter(ps::TokenReader& reader, const s
         }
         return std::unexpected("-" + name + " expects a single-quoted string.");
     };
-    if (equal_ignoring_case(name, "FilePath") && !has_path) {
+    auto path_value = [&]() -> std::expected<std::string, std::string> {
         auto value = string_value();
+        if (!value) {
+            return value;
+        }
+        return literal_path(name, *value);
+    };
+    if (equal_ignoring_case(name, "FilePath") && !has_path) {
+        auto value = path_value();
         if (!value) {
             return std::unexpected(value.error());
         }
@@ -50,9 +92,9 @@ std::expected<void, std::string> read_parameter(ps::TokenReader& reader, const s
         if (!items) {
             return std::unexpected(items.error());
         }
-        call.arguments = std::move(*items);
+        call.arguments = arguments_as_received(*items);
     } else if (equal_ignoring_case(name, "WorkingDirectory") && !call.working_directory) {
-        auto value = string_value();
+        auto value = path_value();
         if (!value) {
             return std::unexpected(value.error());
         }

@@ -12,6 +12,8 @@
 
 namespace standins {
 
+// What Start-Process would hand the system: the paths with their wildcard escapes undone, and
+// the arguments as the program's runtime splits the joined -ArgumentList items.
 struct StartProcessCall {
     std::string file_path;
     std::vector<std::string> arguments;

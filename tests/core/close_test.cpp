@@ -180,6 +180,22 @@ TEST_F(CloseProgram, AnUnwritableLogChangesNothingInTheAnswer) {
     EXPECT_EQ(call({{"label", "Rig"}, {"pid", 4120}}).value(), Json(nullptr));
 }
 
+TEST_F(CloseProgram, ToolOutputIsReadAsTheSystemsToolsWriteIt) {
+    processes.state->decode = testing_support::decode_code_page_850_sample;
+    // A localised tasklist may separate its columns with the code page's no-break space.
+    ToolResult listed_localised = exited(0, "worker.exe\xFF"
+                                            "4120\xFFKonsole\r\n");
+    processes.script(exited(1));
+    processes.script(listed_localised);
+    processes.script(exited(1, "", "FEHLER: Zugriff verweigert \x84\r\n"));
+    processes.script(listed_localised);
+
+    EXPECT_EQ(call({{"label", "Rig"}, {"pid", 4120}}).error(), "FEHLER: Zugriff verweigert \u00E4");
+    EXPECT_EQ(processes.runs(), (std::vector<ToolRun>{graceful, check, forced, check}));
+    EXPECT_EQ(log(), std::string(fixed_stamp) +
+                         "FAILED to close \"Rig\" (pid 4120): FEHLER: Zugriff verweigert \u00E4\n");
+}
+
 TEST_F(CloseProgram, ProcessCheckWantsTheIdAsAWholeField) {
     struct Case {
         std::uint32_t pid;

@@ -67,7 +67,7 @@ TEST(BuildLaunchScript, WritesOnlyTheRequestedPieces) {
          std::nullopt,
          true,
          "$p = Start-Process -FilePath 'C:\\Tools\\rig.exe' -PassThru -ArgumentList "
-         "@('--port','7','my log.txt') -Verb RunAs; $p.Id"},
+         "@('--port','7','\"my log.txt\"') -Verb RunAs; $p.Id"},
         {"a.exe", {}, std::nullopt, false, "$p = Start-Process -FilePath 'a.exe' -PassThru; $p.Id"},
         {"", {}, "", false, "$p = Start-Process -FilePath '' -PassThru; $p.Id"},
         {"a.exe", {}, "   ", false, "$p = Start-Process -FilePath 'a.exe' -PassThru; $p.Id"},
@@ -94,6 +94,23 @@ TEST(BuildLaunchScript, WritesOnlyTheRequestedPieces) {
          true,
          "$p = Start-Process -FilePath 'b.cmd' -PassThru -ArgumentList @('1') -WorkingDirectory "
          "'C:\\' -Verb RunAs; $p.Id"},
+        // Each item carries the quoting under which the line that Start-Process joins splits
+        // back into these tokens; the apostrophe doubling comes on top of it.
+        {"a.exe",
+         {"C:\\My Files\\", "tab\there", "C:\\dir\\", "it's here", "\u00E9t\u00E9 \u65E5"},
+         std::nullopt,
+         false,
+         "$p = Start-Process -FilePath 'a.exe' -PassThru -ArgumentList "
+         "@('\"C:\\My Files\\\\\"','\"tab\there\"','C:\\dir\\','\"it''s here\"',"
+         "'\"\u00E9t\u00E9 \u65E5\"'); $p.Id"},
+        // Paths are patterns to Start-Process: their wildcard characters are escaped; the
+        // arguments are not paths to it and stay as they are.
+        {"D:\\Rig [2]\\rig*.exe",
+         {"[x]"},
+         "D:\\Rig [2]",
+         false,
+         "$p = Start-Process -FilePath 'D:\\Rig `[2`]\\rig`*.exe' -PassThru -ArgumentList "
+         "@('[x]') -WorkingDirectory 'D:\\Rig `[2`]'; $p.Id"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(core::build_launch_script(c.path, c.tokens, c.cwd, c.run_as_admin), c.script);
@@ -169,7 +186,7 @@ TEST_F(LaunchProgram, AnswersTheIdAndLogsTheLaunch) {
         {"powershell",
          {"-NoProfile", "-NonInteractive", "-Command",
           "$p = Start-Process -FilePath 'C:\\O''Neil\\rig.exe' -PassThru -ArgumentList "
-          "@('a','b c') -WorkingDirectory 'D:\\Work' -Verb RunAs; $p.Id"}},
+          "@('a','\"b c\"') -WorkingDirectory 'D:\\Work' -Verb RunAs; $p.Id"}},
     };
     EXPECT_EQ(processes.runs(), expected);
     EXPECT_EQ(log(), std::string(fixed_stamp) +
@@ -218,6 +235,15 @@ TEST_F(LaunchProgram, EachFailureIsAnsweredAndLogged) {
             std::string(fixed_stamp) + "FAILED \"Rig\" (C:\\Tools\\rig.exe): " + c.answer + "\n";
     }
     EXPECT_EQ(log(), expected_log);
+}
+
+TEST_F(LaunchProgram, AFailureIsReadAsTheSystemsToolsWriteIt) {
+    processes.state->decode = testing_support::decode_code_page_850_sample;
+    processes.script(exited(1, "", "Zugriff verweigert: \x84\x94\x81\r\n"));
+    EXPECT_EQ(call(request()).error(), "Zugriff verweigert: \u00E4\u00F6\u00FC");
+    EXPECT_EQ(log(), std::string(fixed_stamp) +
+                         "FAILED \"Rig\" (C:\\Tools\\rig.exe): Zugriff verweigert: "
+                         "\u00E4\u00F6\u00FC\n");
 }
 
 TEST_F(LaunchProgram, ArgumentErrorsRunNothingAndLogNothing) {

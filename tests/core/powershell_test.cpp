@@ -56,13 +56,41 @@ TEST(RunPowershellScript, PassesTheScriptAsTheFourthArgumentAndRelaysTheResult) 
     EXPECT_EQ(processes.runs(), expected);
 }
 
-TEST(OutputText, ReadsLossyUtf8AndTrims) {
-    EXPECT_EQ(core::output_text(" 1234\r\n"), "1234");
-    EXPECT_EQ(core::output_text("\xFF"
-                                "a\n"),
+TEST(OutputText, DecodesAsThePlatformsToolsWriteAndTrims) {
+    testing_support::TempDir roaming;
+    core::Context context = testing_support::make_test_context(roaming.path);
+    testing_support::FakeProcesses processes;
+    context.ops.processes = processes.ops();
+    EXPECT_EQ(core::output_text(context, " 1234\r\n"), "1234");
+    EXPECT_EQ(core::output_text(context, "\xFF"
+                                         "a\n"),
               "\xEF\xBF\xBD"
               "a");
-    EXPECT_EQ(core::output_text("line one\r\nline two\r\n"), "line one\r\nline two");
+    EXPECT_EQ(core::output_text(context, "line one\r\nline two\r\n"), "line one\r\nline two");
+
+    // Tools that write a single-byte code page: the trim runs on the decoded text, so a no-break
+    // space (0xFF in the DOS Latin code pages) at the end goes too.
+    processes.state->decode = testing_support::decode_code_page_850_sample;
+    EXPECT_EQ(core::output_text(context, "Zugriff verweigert: \x84\xFF\r\n"),
+              "Zugriff verweigert: \u00E4");
+}
+
+TEST(EscapeWildcardCharacters, PutsABacktickBeforeEachPatternCharacter) {
+    struct Case {
+        std::string input;
+        std::string expected;
+    } cases[] = {
+        {"", ""},
+        {"C:\\Tools\\rig.exe", "C:\\Tools\\rig.exe"},
+        {"D:\\Rig [2]", "D:\\Rig `[2`]"},
+        {"*?[]`", "`*`?`[`]``"},
+        {"a``b", "a````b"},
+        // Other characters, apostrophes and non-ASCII letters included, stay as they are.
+        {"C:\\O'Neil\\\u00E9t\u00E9 {x} (1) $y", "C:\\O'Neil\\\u00E9t\u00E9 {x} (1) $y"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(core::escape_wildcard_characters(c.input), c.expected) << c.input;
+    }
 }
 
 } // namespace

@@ -68,6 +68,9 @@ TEST(LaunchScript, ReadsBackWhatTheHostWrote) {
         {"a.exe", "", "D:\\Work", false},
         {"'; Remove-Item -Recurse C:\\; '", "\u2019; calc; \u2019 ''", std::nullopt, false},
         {"", "", std::nullopt, false},
+        {"/tmp/Rig [2]/rig*?.exe", "\"C:\\My Files\\\" \"x y\\\\\" [1] `a", "/tmp/Rig [2] `x`",
+         false},
+        {"C:\\rig.exe", "\"a\tb\" \\\\server\\ \"\xC3\xA9 \xE6\x97\xA5\"", "D:\\", false},
     };
     for (const auto& c : cases) {
         auto tokens = core::split_launch_arguments(c.args);
@@ -81,6 +84,56 @@ TEST(LaunchScript, ReadsBackWhatTheHostWrote) {
         EXPECT_EQ(call->arguments, tokens);
         EXPECT_EQ(call->working_directory, c.cwd);
         EXPECT_EQ(call->run_as, c.run_as_admin);
+    }
+}
+
+TEST(LaunchScript, ReadsTheItemsAsStartProcessJoinsThem) {
+    struct Case {
+        std::string items;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        // Unquoted, a blank splits an item, as on Windows.
+        {"'my log.txt'", {"my", "log.txt"}},
+        {"'\"my log.txt\"','x'", {"my log.txt", "x"}},
+        {"'\"C:\\My Files\\\"'", {"C:\\My Files\""}},
+        {"'\"C:\\My Files\\\\\"'", {"C:\\My Files\\"}},
+        {"'a','','b'", {"a", "b"}},
+        {"'\"\"'", {""}},
+    };
+    for (const auto& c : cases) {
+        std::string script =
+            "$p = Start-Process -FilePath 'a' -PassThru -ArgumentList @(" + c.items + "); $p.Id";
+        auto call = standins::parse_launch_script(standins::ps::tokenize(script).value());
+        ASSERT_TRUE(call.has_value()) << script << ": " << call.error();
+        EXPECT_EQ(call->arguments, c.arguments) << script;
+    }
+}
+
+TEST(LaunchScript, ReadsPathsAsWildcardPatterns) {
+    struct Case {
+        std::string script;
+        std::optional<std::string> file_path;
+        std::optional<std::string> working_directory;
+    } cases[] = {
+        {"$p = Start-Process -FilePath 'a`[1`].exe' -PassThru -WorkingDirectory 'D:\\x`*`?`]' "
+         "; $p.Id",
+         "a[1].exe", "D:\\x*?]"},
+        {"$p = Start-Process -FilePath 'a```b`' -PassThru; $p.Id", "a`b`", std::nullopt},
+        // An unescaped pattern would match other files or none; the stand-in expands none.
+        {"$p = Start-Process -FilePath 'a[1].exe' -PassThru; $p.Id", std::nullopt, std::nullopt},
+        {"$p = Start-Process -FilePath 'a' -PassThru -WorkingDirectory 'D:\\Rig [2]'; $p.Id",
+         std::nullopt, std::nullopt},
+        {"$p = Start-Process -FilePath '*.exe' -PassThru; $p.Id", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto call = standins::parse_launch_script(standins::ps::tokenize(c.script).value());
+        ASSERT_EQ(call.has_value(), c.file_path.has_value()) << c.script;
+        if (call) {
+            EXPECT_EQ(call->file_path, c.file_path);
+            EXPECT_EQ(call->working_directory, c.working_directory);
+        } else {
+            EXPECT_NE(call.error().find("wildcard pattern"), std::string::npos) << call.error();
+        }
     }
 }
 

@@ -154,6 +154,20 @@ TEST_F(Standins, PowershellFindsAPathWithBlanksAndQuotesOfEveryKind) {
     EXPECT_EQ(standins::read_process(launched.pid)->name, "worker.exe");
 }
 
+TEST_F(Standins, PowershellGivesTheProgramTheTokensAsWindowsWould) {
+    fs::path rig = folder.path / "Rig [2] *";
+    fs::create_directories(rig);
+    fs::path worker = write_worker(rig / "worker?.exe");
+
+    auto output = launch(worker, "\"C:\\My Files\\\" \"x \\\\\" plain\\ \"\xC3\xA9 \xE6\x97\xA5\"",
+                         rig.string());
+    ASSERT_EQ(output.exit_code, 0) << output.err;
+    Record seen = wait_for_record();
+    EXPECT_EQ(seen.cwd, rig.string());
+    EXPECT_EQ(seen.args, (std::vector<std::string>{"C:\\My Files\\", "x \\\\", "plain\\",
+                                                   "\xC3\xA9 \xE6\x97\xA5"}));
+}
+
 TEST_F(Standins, PowershellFailuresGoToStandardErrorWithExitCodeOne) {
     fs::path worker = write_worker(folder.path / "worker.exe");
     struct Case {
@@ -172,6 +186,11 @@ TEST_F(Standins, PowershellFailuresGoToStandardErrorWithExitCodeOne) {
         {"$p = Start-Process -FilePath 'x' -PassThru -Wait; $p.Id",
          "The stand-in powershell cannot run this launch script:"},
         {"'unterminated", "The stand-in powershell cannot read this script:"},
+        // A path pattern the host did not escape.
+        {"$p = Start-Process -FilePath '" + worker.string() + "' -PassThru -WorkingDirectory '" +
+             folder.path.string() + "/[ab]'; $p.Id",
+         "The stand-in powershell cannot run this launch script: -WorkingDirectory holds the "
+         "wildcard pattern"},
     };
     for (const auto& c : cases) {
         auto result = run("powershell", {"-NoProfile", "-NonInteractive", "-Command", c.script});

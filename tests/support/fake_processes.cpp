@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace testing_support {
 
 platform::ProcessOps FakeProcesses::ops() const {
@@ -17,7 +19,22 @@ platform::ProcessOps FakeProcesses::ops() const {
             state->results.pop_front();
             return result;
         },
+        .decode_output = [state = state](std::string_view bytes) { return state->decode(bytes); },
     };
+}
+
+std::string decode_code_page_850_sample(std::string_view bytes) {
+    static const std::map<unsigned char, std::string> letters = {
+        {0x81, "\u00FC"}, {0x82, "\u00E9"}, {0x84, "\u00E4"}, {0x94, "\u00F6"}, {0xFF, "\u00A0"}};
+    std::string text;
+    for (unsigned char byte : bytes) {
+        if (auto letter = letters.find(byte); letter != letters.end()) {
+            text += letter->second;
+        } else {
+            text += byte < 0x80 ? std::string(1, static_cast<char>(byte)) : "\uFFFD";
+        }
+    }
+    return text;
 }
 
 ToolResult exited(int exit_code, std::string out, std::string err) {

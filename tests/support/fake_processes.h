@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/text.h"
 #include "platform/processes.h"
 
 #include <deque>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +26,9 @@ struct FakeProcesses {
     struct State {
         std::vector<ToolRun> runs;
         std::deque<ToolResult> results;
+        // How the tools' output bytes become text; UTF-8, as the stand-ins write it, unless a
+        // test plays a system whose tools write another code page.
+        std::function<std::string(std::string_view)> decode = core::text::utf8_lossy;
     };
     std::shared_ptr<State> state = std::make_shared<State>();
 
@@ -33,5 +38,10 @@ struct FakeProcesses {
 };
 
 ToolResult exited(int exit_code, std::string out = "", std::string err = "");
+
+// A few bytes of the DOS Latin code page 850, as localised Windows tools write them: 0x81 ü,
+// 0x82 é, 0x84 ä, 0x94 ö, 0xFF no-break space; other ASCII bytes stand for themselves and the
+// rest become U+FFFD. Tests that play such a system set it as the fake's decoding.
+std::string decode_code_page_850_sample(std::string_view bytes);
 
 } // namespace testing_support

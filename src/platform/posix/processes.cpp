@@ -2,6 +2,8 @@
 
 #include "platform/system.h"
 
+#include "core/text.h"
+
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -257,7 +259,7 @@ std::expected<ProcessOutput, std::string> run_hidden(const std::string& tool,
 } // namespace
 
 ProcessOps native_process_ops() {
-    return ProcessOps{.run_hidden = run_hidden};
+    return ProcessOps{.run_hidden = run_hidden, .decode_output = core::text::utf8_lossy};
 }
 
 } // namespace platform

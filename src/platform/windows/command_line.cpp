@@ -1,29 +1,8 @@
 #include "platform/windows/command_line.h"
 
-namespace platform::windows {
+#include "core/command_line_rules.h"
 
-void append_argument(std::wstring& command_line, std::wstring_view argument) {
-    bool quote = argument.empty() || argument.find_first_of(L" \t") != std::wstring_view::npos;
-    if (quote) {
-        command_line += L'"';
-    }
-    std::size_t backslashes = 0;
-    for (wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-        } else {
-            if (c == L'"') {
-                command_line.append(backslashes + 1, L'\\');
-            }
-            backslashes = 0;
-        }
-        command_line += c;
-    }
-    if (quote) {
-        command_line.append(backslashes, L'\\');
-        command_line += L'"';
-    }
-}
+namespace platform::windows {
 
 std::wstring build_command_line(std::wstring_view program,
                                 std::span<const std::wstring> arguments) {
@@ -33,7 +12,7 @@ std::wstring build_command_line(std::wstring_view program,
     command_line += L'"';
     for (const auto& argument : arguments) {
         command_line += L' ';
-        append_argument(command_line, argument);
+        core::command_line::append_argument(command_line, std::wstring_view(argument));
     }
     return command_line;
 }

@@ -1,6 +1,7 @@
 #include "platform/processes.h"
 
 #include "platform/windows/child_start.h"
+#include "platform/windows/code_page_text.h"
 #include "platform/windows/error_text.h"
 
 #include <windows.h>
@@ -117,7 +118,11 @@ std::expected<ProcessOutput, std::string> run_hidden(const std::string& tool,
 } // namespace
 
 ProcessOps native_process_ops() {
-    return ProcessOps{.run_hidden = run_hidden};
+    return ProcessOps{
+        .run_hidden = run_hidden,
+        .decode_output =
+            [](std::string_view bytes) { return windows::utf8_from_code_page(bytes, GetOEMCP()); },
+    };
 }
 
 } // namespace platform

@@ -1,6 +1,7 @@
 // A small console program the Windows tests start as a child, to see from the inside what a
 // child receives: its arguments, its standard handles, its console and its own location.
 
+#include "platform/launch_arguments.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/window_icon.h"
 
@@ -29,13 +30,36 @@ void out(std::string_view bytes) {
     write_to(GetStdHandle(STD_OUTPUT_HANDLE), bytes);
 }
 
+void echo(std::string_view text) {
+    out(std::to_string(text.size()) + ":" + std::string(text) + "\n");
+}
+
 // Each argument as "<byte count>:<UTF-8 bytes>\n", so blanks, quotes and line breaks inside an
 // argument stay visible.
 int echo_arguments(int argc, wchar_t** argv) {
     for (int i = 2; i < argc; ++i) {
-        std::string text = utf8_from_wide(argv[i]);
-        out(std::to_string(text.size()) + ":" + text + "\n");
+        echo(utf8_from_wide(argv[i]));
     }
+    return 0;
+}
+
+// The same for the host's own reading of its launch arguments, after the program path and mode.
+int echo_launch_arguments() {
+    auto arguments = platform::launch_arguments(0, nullptr);
+    for (std::size_t i = 2; i < arguments.size(); ++i) {
+        echo(arguments[i]);
+    }
+    return 0;
+}
+
+// The argument written as a console tool writes into a pipe: in its console's code page.
+int console_text(const wchar_t* text) {
+    UINT code_page = GetConsoleOutputCP();
+    int size = WideCharToMultiByte(code_page, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(code_page, 0, text, -1, bytes.data(), size, nullptr, nullptr);
+    bytes.pop_back(); // the terminating NUL
+    out(bytes);
     return 0;
 }
 
@@ -107,6 +131,12 @@ int wmain(int argc, wchar_t** argv) {
     std::wstring_view mode = argc > 1 ? argv[1] : L"";
     if (mode == L"echo-args") {
         return echo_arguments(argc, argv);
+    }
+    if (mode == L"echo-launch-args") {
+        return echo_launch_arguments();
+    }
+    if (mode == L"console-text" && argc == 3) {
+        return console_text(argv[2]);
     }
     if (mode == L"flood" && argc == 4) {
         return flood(std::wcstoul(argv[2], nullptr, 10), _wtoi(argv[3]));

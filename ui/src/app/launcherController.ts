@@ -8,6 +8,7 @@ import {
   requestPermission,
   sendNotification,
   type CloseRequestedEvent,
+  type UnlistenFn,
 } from '../host';
 import {
   IDLE_RUN_STATE,
@@ -27,7 +28,7 @@ import { showMessage } from '../store/showMessage';
 import { endNotificationBody, NOTIFICATION_TITLE } from './endNotification';
 
 export const TRAY_RUN_EVENT = 'tray-run-requested';
-export const AUTOSTART_FLAG = '--autostart';
+const AUTOSTART_FLAG = '--autostart';
 export const NOTHING_TO_CLOSE =
   'Nothing to close — no programs have been launched by Corvel Dezuro yet this session.';
 export const CLOSE_WHILE_BUSY_QUESTION =
@@ -71,6 +72,7 @@ export class LauncherController {
   private started = false;
   private hydratedHandled = false;
   private unreadableStateOffered = false;
+  private readonly subscriptions: Array<() => void> = [];
 
   readonly subscribe = (listener: () => void): (() => void) => {
     this.listeners.add(listener);
@@ -83,21 +85,30 @@ export class LauncherController {
   start(): void {
     if (this.started) return;
     this.started = true;
-    useLauncherStore.subscribe((state, previous) => {
-      if (state.theme !== previous.theme) applyTheme(state.theme);
-      if (state.hydrated) this.onHydrated();
-    });
+    this.subscriptions.push(
+      useLauncherStore.subscribe((state, previous) => {
+        if (state.theme !== previous.theme) applyTheme(state.theme);
+        if (state.hydrated) this.onHydrated();
+      }),
+    );
     void store().hydrate();
     store().startUpdateChecks();
     applyTheme(store().theme);
-    listen(TRAY_RUN_EVENT, () => this.onTrayRunRequested()).catch((error: unknown) =>
-      console.error('Could not listen for tray run requests:', error),
+    this.keep(
+      listen(TRAY_RUN_EVENT, () => this.onTrayRunRequested()),
+      'Could not listen for tray run requests:',
     );
     void askNotificationPermission();
-    onCloseRequested((event) => this.onCloseRequested(event)).catch((error: unknown) =>
-      console.error('Could not handle the window close request:', error),
+    this.keep(
+      onCloseRequested((event) => this.onCloseRequested(event)),
+      'Could not handle the window close request:',
     );
     if (store().hydrated) this.onHydrated();
+  }
+
+  /** Ends what start() subscribed to. The page's own controller lives as long as the page. */
+  dispose(): void {
+    for (const unsubscribe of this.subscriptions.splice(0)) unsubscribe();
   }
 
   /** Called once the full page shows: only then can a question about the saved state be read. */
@@ -144,10 +155,19 @@ export class LauncherController {
 
   /** Runs the profiles marked for auto-boot one after another, as at log-on. */
   readonly runAutoBootChain = async (): Promise<void> => {
-    const profiles = store().profiles.filter((profile) => profile.autoBoot);
+    // Only a flag that is exactly true, as the start-up entry takes it: a damaged value in an
+    // imported or hand-edited file must never start programs at log-on.
+    const profiles = store().profiles.filter((profile) => profile.autoBoot === true);
     if (profiles.length === 0) return;
     await this.runChain(profiles, (profile, onState) => this.runner.run(profile, onState));
   };
+
+  private keep(registration: Promise<UnlistenFn>, failureText: string): void {
+    registration.then(
+      (unlisten) => this.subscriptions.push(() => void unlisten().catch(() => undefined)),
+      (error: unknown) => console.error(failureText, error),
+    );
+  }
 
   private isBusy(): boolean {
     return !RESTING_STATUSES.includes(this.view.run.status) || this.view.chainRunning;

@@ -107,3 +107,41 @@ it('says there is nothing to close before anything was launched', async () => {
     'Nothing to close — no programs have been launched by Corvel Dezuro yet this session.',
   ]);
 });
+
+it('offers a copy of a saved state it could not read, once the page shows', async () => {
+  const calls = await renderLoaded({
+    load_state: () => '{"profiles": [',
+    'plugin:dialog|message': () => 'Cancel',
+  });
+  expect(screen.getByText('Ready')).toBeTruthy();
+  const offers = messagesShown(calls).filter((text) => text.includes('could not be read'));
+  expect(offers).toHaveLength(1);
+  expect(useLauncherStore.getState().unreadableState).toBeNull();
+});
+
+it('applies the one run state to whichever profile is shown', async () => {
+  const launch = deferred<number>();
+  const second = {
+    id: 'p2',
+    name: 'Contest',
+    initialDelaySeconds: 0,
+    interDelaySeconds: 0,
+    autoBoot: false,
+    programs: [
+      { id: 'b', label: 'Tuner', path: '/bin/tuner', args: '', cwd: '', runAsAdmin: false },
+    ],
+  };
+  await renderLoaded({ launch_program: () => launch.promise });
+  act(() => useLauncherStore.setState((s) => ({ profiles: [...s.profiles, second] })));
+  await userEvent.click(screen.getByRole('button', { name: 'Run sequence' }));
+  expect(screen.getByRole('status').textContent).toBe('Launching "Rig"');
+
+  act(() => useLauncherStore.getState().setActiveProfile('p2'));
+  expect(screen.getByRole('status').textContent).toBe('Launching "Tuner"');
+  expect(screen.getByRole('button', { name: 'Stop' })).toBeTruthy();
+  await act(async () => {
+    launch.resolve(7);
+    await settle();
+  });
+  expect(screen.getByRole('status').textContent).toBe('Sequence complete');
+});

@@ -17,8 +17,8 @@ import { ThemeToggle } from './ThemeToggle';
 import { UpdatePrompt } from './UpdatePrompt';
 
 /** The page's root: the loading view until the saved state is in, then every view in its place. */
-export function LauncherApp({ makeController = () => new LauncherController() }) {
-  const [controller] = useState(makeController);
+export function LauncherApp() {
+  const [controller] = useState(() => new LauncherController());
   const { run, chainRunning } = useSyncExternalStore(controller.subscribe, controller.getView);
   const hydrated = useLauncherStore((s) => s.hydrated);
   const profile = useLauncherStore(currentProfile);
@@ -52,7 +52,7 @@ export function LauncherApp({ makeController = () => new LauncherController() })
             <SequenceList profile={profile} run={run} />
             <AutostartPanel />
             <PrivacyPanel />
-            <footer className="flex items-center justify-between gap-3">
+            <footer className="flex items-center justify-between gap-3 px-1">
               <ProfileTransferLinks />
               <div className="flex items-center gap-3">
                 <LogViewer />

@@ -61,7 +61,9 @@ export function RunControlBar(props: RunControlBarProps) {
     <section className="panel flex items-center gap-3 px-4 py-2.5">
       <div className="flex min-w-0 flex-1 items-center gap-2.5">
         <Indicator kind={bar.indicator} />
-        <span className={`truncate text-sm tabular-nums ${toneClass}`}>{bar.text}</span>
+        <span role="status" className={`truncate text-sm tabular-nums ${toneClass}`}>
+          {bar.text}
+        </span>
       </div>
       <div className="flex shrink-0 items-center gap-2">
         {bar.showPauseAndSkip && (

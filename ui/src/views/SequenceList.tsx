@@ -1,7 +1,125 @@
+import { Clipboard, Plus } from 'lucide-react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import type { RunState } from '../runner/runState';
+import { useLauncherStore } from '../store/launcherStore';
 import type { Profile } from '../store/records';
+import { addPaths, browseForPrograms, pasteFromClipboard } from './addPrograms';
+import { watchFileDrops } from './fileDrops';
+import { FileDropOverlay } from './FileDropOverlay';
+import { ProgramRow } from './ProgramRow';
+import { duplicatedPaths, idsAfterDrop } from './programListText';
+import { useMissingFiles, useProgramIcons } from './useProgramChecks';
 
-// Placeholder: replaced by the real view.
-export function SequenceList(_props: { profile: Profile; run: RunState }) {
-  return null;
+const EMPTY_TEXT =
+  'No programs queued yet. Drag files in, click "Paste" after copying a shortcut in Explorer, or click "Add program" to browse.';
+
+interface RowDrag {
+  draggedId: string | null;
+  targetId: string | null;
+}
+
+const NO_ROW_DRAG: RowDrag = { draggedId: null, targetId: null };
+
+export function SequenceList({ profile, run }: { profile: Profile; run: RunState }) {
+  const reorderPrograms = useLauncherStore((s) => s.reorderPrograms);
+  const [editingId, setEditingId] = useState<string | null>(null);
+  const [fileDragging, setFileDragging] = useState(false);
+  const [rowDrag, setRowDrag] = useState<RowDrag>(NO_ROW_DRAG);
+  const missing = useMissingFiles(profile.programs);
+  const icons = useProgramIcons(profile.programs);
+  const duplicates = useMemo(() => duplicatedPaths(profile.programs), [profile.programs]);
+
+  // Dropped files go to the profile shown at the moment of the drop, while the window-wide
+  // subscription is made only once.
+  const shownProfileId = useRef(profile.id);
+  useEffect(() => {
+    shownProfileId.current = profile.id;
+  }, [profile.id]);
+  useEffect(
+    () =>
+      watchFileDrops({
+        onDragging: setFileDragging,
+        onDrop: (paths) => addPaths(shownProfileId.current, paths),
+      }),
+    [],
+  );
+
+  const dropRowOn = (targetId: string) => {
+    const { draggedId } = rowDrag;
+    setRowDrag(NO_ROW_DRAG);
+    if (draggedId === null) return;
+    const ids = idsAfterDrop(
+      profile.programs.map((program) => program.id),
+      draggedId,
+      targetId,
+    );
+    if (ids) reorderPrograms(profile.id, ids);
+  };
+
+  const programs = profile.programs;
+  return (
+    <section className="panel relative flex min-h-[200px] flex-1 flex-col overflow-hidden">
+      <header className="flex items-center justify-between gap-2 border-b border-rack-700 px-4 py-3">
+        <h2 className="panel-title text-sm">Launch sequence</h2>
+        <div className="flex items-center gap-1.5">
+          <button
+            type="button"
+            title="Paste a shortcut or .exe copied in File Explorer (Ctrl+C)"
+            onClick={() => void pasteFromClipboard(profile.id)}
+            className="btn-outline-phos px-2.5 py-1 normal-case"
+          >
+            <Clipboard size={13} aria-hidden />
+            Paste
+          </button>
+          <button
+            type="button"
+            onClick={() => void browseForPrograms(profile.id)}
+            className="btn-outline-amber px-2.5 py-1 normal-case"
+          >
+            <Plus size={13} aria-hidden />
+            Add program
+          </button>
+        </div>
+      </header>
+      <div className="scrollbar-thin min-h-0 flex-1 overflow-y-auto p-3">
+        {programs.length === 0 ? (
+          <p className="py-16 text-center text-sm text-rack-600">{EMPTY_TEXT}</p>
+        ) : (
+          <ol className="flex flex-col gap-2">
+            {programs.map((program, index) => (
+              <ProgramRow
+                key={program.id}
+                profileId={profile.id}
+                program={program}
+                index={index}
+                count={programs.length}
+                run={run}
+                icon={icons.get(program.path)}
+                duplicated={duplicates.has(program.path.toLowerCase())}
+                missing={missing.get(program.id) === true}
+                editing={editingId === program.id}
+                dragged={rowDrag.draggedId === program.id}
+                dropTarget={rowDrag.targetId === program.id}
+                onToggleEditor={() =>
+                  setEditingId((open) => (open === program.id ? null : program.id))
+                }
+                drag={{
+                  onDragStart: () => setRowDrag({ draggedId: program.id, targetId: null }),
+                  onDragOver: () =>
+                    setRowDrag((current) =>
+                      current.draggedId === program.id || current.targetId === program.id
+                        ? current
+                        : { ...current, targetId: program.id },
+                    ),
+                  onDrop: () => dropRowOn(program.id),
+                  onDragEnd: () => setRowDrag(NO_ROW_DRAG),
+                }}
+              />
+            ))}
+          </ol>
+        )}
+      </div>
+      {fileDragging && <FileDropOverlay />}
+    </section>
+  );
 }

@@ -32,7 +32,7 @@ function programName(profile: Profile, run: RunState, verb: 'Launching' | 'Closi
   return program ? `${verb} "${program.label}"` : `${verb} program ${index + 1}`;
 }
 
-export function runStatusText(profile: Profile, run: RunState, failures: number): string {
+function runStatusText(profile: Profile, run: RunState, failures: number): string {
   const seconds = run.secondsRemaining;
   switch (run.status) {
     case 'waiting-initial':

@@ -1,0 +1,304 @@
+// Running profiles from the window, the log-on start and the tray: real worker programs started
+// through the stand-ins, the page driven as a user would.
+import assert from 'node:assert/strict';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { after, afterEach, test } from 'node:test';
+import { artifactsDir, makeHome, sleep, startApp, waitFor } from '../harness.mjs';
+import { chooseTrayMenuItem, nativeDialogShown, pressInNativeDialog, startTrayHost } from '../desktop.mjs';
+
+const folder = mkdtempSync(path.join(tmpdir(), 'corvel-e2e-runs-'));
+const running = [];
+after(() => rmSync(folder, { recursive: true, force: true }));
+afterEach(async () => {
+  while (running.length) {
+    const app = running.pop();
+    for (const pid of launchedPids(app)) endTree(pid);
+    await app.stop();
+  }
+});
+
+/** A program that only waits; several names share one script. */
+function worker(name) {
+  const file = path.join(folder, name);
+  if (!existsSync(file)) {
+    writeFileSync(file, '#!/bin/sh\nwhile :; do sleep 1; done\n');
+    chmodSync(file, 0o755);
+  }
+  return file;
+}
+
+function program(label) {
+  return { id: `id-${label}`, label, path: worker(`${label.toLowerCase()}.exe`), args: '', cwd: '', runAsAdmin: false };
+}
+
+function profile(name, labels, fields = {}) {
+  return {
+    id: `profile-${name}`,
+    name,
+    initialDelaySeconds: 0,
+    interDelaySeconds: 0,
+    autoBoot: false,
+    programs: labels.map(program),
+    ...fields,
+  };
+}
+
+/** Starts the application on a saved state written before it starts. */
+async function start(profiles, { args = [], interProfileDelaySeconds = 3, activeProfileId = profiles[0].id } = {}) {
+  const dirs = makeHome();
+  mkdirSync(dirs.appData, { recursive: true });
+  const state = { profiles, activeProfileId, interProfileDelaySeconds, theme: 'phoenix' };
+  writeFileSync(path.join(dirs.appData, 'profiles.json'), JSON.stringify(state));
+  const app = await startApp({ dirs, args });
+  running.push(app);
+  return app;
+}
+
+const readLog = (app) => (existsSync(app.dirs.launchLog) ? readFileSync(app.dirs.launchLog, 'utf8') : '');
+const logLines = (app) => readLog(app).split('\n').filter(Boolean).map((line) => line.replace(/^\[[^\]]*\] /, ''));
+
+function launchedPids(app) {
+  return [...readLog(app).matchAll(/ OK — pid (\d+)$/gm)].map((match) => Number(match[1]));
+}
+
+function processAlive(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2)[0] !== 'Z';
+  } catch {
+    return false;
+  }
+}
+
+function endTree(pid) {
+  try {
+    for (const child of readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').split(' ').filter(Boolean)) {
+      endTree(Number(child));
+    }
+    process.kill(pid, 'SIGKILL');
+  } catch {
+    // already gone
+  }
+}
+
+const barText = (app) => app.page.evaluate(() => document.querySelector('[role="status"]')?.textContent ?? null);
+const barButtons = (app) =>
+  app.page.evaluate(() =>
+    [...(document.querySelector('[role="status"]')?.closest('section')?.querySelectorAll('button') ?? [])].map(
+      (button) => button.textContent,
+    ),
+  );
+const isVisible = (app) => app.invoke('plugin:window|is_visible', {});
+
+async function waitForBar(app, expected, timeoutMs = 20000) {
+  const matches = (text) => (expected instanceof RegExp ? expected.test(text ?? '') : text === expected);
+  return waitFor(async () => (matches(await barText(app)) ? barText(app) : null), {
+    timeoutMs,
+    what: `the bar to read ${expected}`,
+  });
+}
+
+/** Keeps every text the bar shows, in order, for the test to read afterwards. */
+async function recordBarTexts(app) {
+  await app.page.evaluate(() => {
+    window.barTexts = [];
+    const note = () => {
+      const text = document.querySelector('[role="status"]')?.textContent;
+      if (text && window.barTexts.at(-1) !== text) window.barTexts.push(text);
+    };
+    new MutationObserver(note).observe(document.body, { subtree: true, childList: true, characterData: true });
+    note();
+  });
+  return () => app.page.evaluate(() => window.barTexts);
+}
+
+/** Presses a button of the page by its text, with the mouse. */
+async function press(app, name) {
+  const button = await waitFor(
+    async () => {
+      for (const handle of await app.page.$$('button')) {
+        if ((await handle.evaluate((b) => b.textContent)) === name) return handle;
+      }
+      return null;
+    },
+    { what: `the button "${name}"` },
+  );
+  await button.click();
+}
+
+/** Asks to close the window; the host hands a page's own close request to the same handler. */
+const requestClose = (app) => app.page.evaluate(() => window.close());
+
+const secondsShown = (text) => Number(/(\d+)s$/.exec(text)?.[1]);
+
+test('"Run sequence" counts down, launches both programs and "Close all profiles" closes them in reverse', async () => {
+  const app = await start([profile('Station', ['Alpha', 'Bravo'], { initialDelaySeconds: 2, interDelaySeconds: 1 })]);
+  await waitForBar(app, 'Ready');
+  assert.deepEqual(await barButtons(app), ['Run sequence', 'Close all profiles']);
+
+  const texts = await recordBarTexts(app);
+  await press(app, 'Run sequence');
+  await waitForBar(app, 'Sequence complete');
+  const shown = await texts();
+  const milestones = [
+    'Settling — launching in 2s',
+    'Settling — launching in 1s',
+    'Launching "Alpha"',
+    'Next program in 1s',
+    'Launching "Bravo"',
+    'Sequence complete',
+  ];
+  assert.deepEqual(
+    shown.filter((text) => milestones.includes(text)),
+    milestones,
+    `the bar showed ${JSON.stringify(shown)}`,
+  );
+  assert.equal(await app.page.evaluate(() => document.querySelector('[role="status"]').previousElementSibling.tagName), 'svg');
+  assert.deepEqual(await barButtons(app), ['Run sequence', 'Close all profiles']);
+
+  const lines = logLines(app);
+  assert.equal(lines[0], '--- starting sequence: "Station" (2 programs) ---');
+  assert.match(lines[1], /^launched "Alpha" \(.*alpha\.exe\) OK — pid \d+$/);
+  assert.match(lines[2], /^launched "Bravo" \(.*bravo\.exe\) OK — pid \d+$/);
+  assert.equal(lines[3], '--- sequence complete ---');
+  const pids = launchedPids(app);
+  assert.ok(pids.every(processAlive), 'both programs run');
+
+  mkdirSync(artifactsDir, { recursive: true });
+  await app.page.mouse.move(0, 300);
+  await app.page.screenshot({ path: path.join(artifactsDir, 'run-complete-phoenix.png') });
+  await press(app, 'Theme: Phoenix');
+  await waitFor(() => app.page.evaluate(() => document.documentElement.dataset.theme === 'rack'), {
+    what: 'the rack theme',
+  });
+  await app.page.mouse.move(0, 300);
+  await app.page.screenshot({ path: path.join(artifactsDir, 'run-complete-rack.png') });
+
+  await press(app, 'Close all profiles');
+  await waitForBar(app, 'Sequence closed', 30000);
+  assert.deepEqual(logLines(app).slice(4), [
+    '--- closing sequence: "Station" (2 program(s)) ---',
+    `closed "Bravo" (pid ${pids[1]}) OK — closed gracefully`,
+    `closed "Alpha" (pid ${pids[0]}) OK — closed gracefully`,
+    '--- close sequence complete ---',
+  ]);
+  await waitFor(() => pids.every((pid) => !processAlive(pid)), { what: 'both programs to end' });
+});
+
+test('Pause, Resume, Skip and Stop do what the bar says during countdowns', async () => {
+  const app = await start([profile('Station', ['Alpha', 'Bravo'], { initialDelaySeconds: 30, interDelaySeconds: 30 })]);
+  await press(app, 'Run sequence');
+  await waitForBar(app, /^Settling — launching in \d+s$/);
+  assert.deepEqual(await barButtons(app), ['Pause', 'Skip', 'Stop']);
+  mkdirSync(artifactsDir, { recursive: true });
+  await app.page.screenshot({ path: path.join(artifactsDir, 'run-countdown.png') });
+
+  await press(app, 'Pause');
+  await waitForBar(app, 'Settling — paused');
+  assert.deepEqual(await barButtons(app), ['Resume', 'Skip', 'Stop']);
+  await app.page.screenshot({ path: path.join(artifactsDir, 'run-paused.png') });
+  await sleep(2500);
+  assert.equal(await barText(app), 'Settling — paused');
+
+  await press(app, 'Resume');
+  const resumedAt = secondsShown(await waitForBar(app, /^Settling — launching in \d+s$/));
+  await waitFor(async () => secondsShown(await barText(app)) < resumedAt, { what: 'the countdown to go on' });
+  assert.ok(!readLog(app).includes('launched'), 'nothing launched during the settle countdown');
+
+  await press(app, 'Skip');
+  await waitForBar(app, /^Next program in \d+s$/);
+  assert.match(logLines(app).at(-1), /^launched "Alpha" .* OK — pid \d+$/);
+
+  await press(app, 'Stop');
+  await waitForBar(app, 'Ready');
+  assert.deepEqual(await barButtons(app), ['Run sequence', 'Close all profiles']);
+  await waitFor(() => readLog(app).includes('sequence stopped by user mid-run'), { what: 'the stop line' });
+  await sleep(1500);
+  assert.ok(!readLog(app).includes('"Bravo"'), 'the second program was never launched');
+  assert.equal(await barText(app), 'Ready');
+});
+
+test('an --autostart start runs the auto-boot profiles one after another and keeps the window hidden', async () => {
+  const app = await start(
+    [
+      profile('A', ['Alpha'], { autoBoot: true }),
+      profile('B', ['Bravo']),
+      profile('C', ['Charlie'], { autoBoot: true }),
+    ],
+    { args: ['--autostart'], interProfileDelaySeconds: 2 },
+  );
+  await waitFor(() => readLog(app).includes('--- sequence complete ---\n'), { what: "A's run" });
+  // Between the profiles the chain waits for the delay and the window stays in the tray.
+  assert.ok(!readLog(app).includes('"Charlie"'), 'C waits for the delay between profiles');
+  await waitFor(() => readLog(app).includes('launched "Charlie"'), { what: "C's run", timeoutMs: 30000 });
+  await waitFor(() => logLines(app).at(-1) === '--- sequence complete ---', { what: "C's end" });
+  assert.deepEqual(
+    logLines(app).map((line) => line.replace(/ \(.*/, '')),
+    [
+      '--- autostart launch ---',
+      '--- starting sequence: "A"',
+      'launched "Alpha"',
+      '--- sequence complete ---',
+      '--- starting sequence: "C"',
+      'launched "Charlie"',
+      '--- sequence complete ---',
+    ],
+  );
+  assert.equal(await isVisible(app), false);
+  await waitForBar(app, 'Sequence complete');
+  assert.ok(launchedPids(app).every(processAlive));
+});
+
+test('closing the window hides it; during a countdown it asks, Cancel keeps the run and OK stops it', async () => {
+  const app = await start([profile('Station', ['Alpha'], { initialDelaySeconds: 60 })]);
+  await waitForBar(app, 'Ready');
+  await requestClose(app);
+  await waitFor(async () => (await isVisible(app)) === false, { what: 'the window to hide' });
+  assert.equal(await nativeDialogShown('Corvel'), false);
+
+  await app.invoke('plugin:window|show', {});
+  await waitFor(() => isVisible(app), { what: 'the window to come back' });
+  await press(app, 'Run sequence');
+  await waitForBar(app, /^Settling — launching in \d+s$/);
+
+  await requestClose(app);
+  await pressInNativeDialog('Corvel', 'Escape');
+  const afterCancel = secondsShown(await barText(app));
+  await waitFor(async () => secondsShown(await barText(app)) < afterCancel, { what: 'the countdown to go on' });
+  assert.equal(await isVisible(app), true);
+
+  await requestClose(app);
+  await pressInNativeDialog('Corvel', 'Return');
+  await waitFor(async () => (await isVisible(app)) === false, { what: 'the window to hide' });
+  assert.equal(await barText(app), 'Ready');
+  await waitFor(() => readLog(app).includes('sequence stopped by user during boot delay'), {
+    what: 'the stop line',
+  });
+  assert.ok(!readLog(app).includes('launched'), 'nothing was launched');
+});
+
+test('the tray\'s "Run active profile now" runs the active profile, and is ignored while it runs', async () => {
+  const endTrayHost = await startTrayHost();
+  try {
+    const app = await start([profile('Other', ['Bravo']), profile('Station', ['Alpha'], { initialDelaySeconds: 4 })], {
+      activeProfileId: 'profile-Station',
+    });
+    await waitForBar(app, 'Ready');
+    await app.invoke('plugin:window|hide', {});
+
+    await chooseTrayMenuItem('Corvel Dezuro', 2);
+    const first = secondsShown(await waitForBar(app, /^Settling — launching in \d+s$/));
+    await chooseTrayMenuItem('Corvel Dezuro', 2);
+    await waitFor(async () => secondsShown(await barText(app)) < first, { what: 'the countdown to go on' });
+    await waitForBar(app, 'Sequence complete');
+    assert.deepEqual(
+      logLines(app).map((line) => line.replace(/ \(.*/, '')),
+      ['--- starting sequence: "Station"', 'launched "Alpha"', '--- sequence complete ---'],
+    );
+    assert.equal(await isVisible(app), false);
+  } finally {
+    endTrayHost();
+  }
+});
