@@ -10,12 +10,14 @@
 #include "app/single_instance.h"
 #include "app/tray.h"
 #include "app/window_icon_image.h"
+#include "app/workers.h"
 #include "platform/launch_arguments.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
-#include <QThreadPool>
+#include <QSocketNotifier>
+#include <QSystemTrayIcon>
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -30,6 +32,23 @@ namespace {
 [[noreturn]] void stop(std::string_view message) {
     std::cerr << message << std::endl;
     std::abort();
+}
+
+// A request to end from the system (a signal off Windows) quits like the tray's "Quit", so the
+// running command is not cut off.
+void quit_when_asked_to_end(const platform::SystemOps& system) {
+    if (!system.watch_end_requests) {
+        return;
+    }
+    const int notice = system.watch_end_requests();
+    if (notice < 0) {
+        return;
+    }
+    auto* notifier = new QSocketNotifier(notice, QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier] {
+        notifier->setEnabled(false);
+        QApplication::exit(0);
+    });
 }
 
 void on_second_instance(Shell& shell, const core::InstanceHandover&) {
@@ -103,11 +122,6 @@ int app_main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("Corvel Dezuro"));
-    // The clipboard belongs to the application object; the clipboard command runs on its thread.
-    if (!shell.context.ops.desktop.read_clipboard_files) {
-        shell.context.ops.desktop.read_clipboard_files = read_desktop_clipboard_files;
-    }
-
     auto config = build_config_on_own_thread([&shell] {
         return core::build_generated_context(embedded_assets(),
                                              shell.context.ops.desktop.default_window_icon);
@@ -122,16 +136,28 @@ int app_main(int argc, char** argv) {
         {QDir::currentPath().toStdString(), shell.context.launch_args},
         [&shell](core::InstanceHandover handover) { on_second_instance(shell, handover); });
     if (!instance) {
-        stop("error while running Corvel Dezuro: " + instance.error());
+        // A start that cannot reach the running instance fails plainly; it has nothing to dump.
+        std::cerr << "error while running Corvel Dezuro: " << instance.error() << std::endl;
+        return 1;
     }
     if (std::holds_alternative<HandedOver>(*instance)) {
         return 0;
     }
     auto guard = std::move(std::get<FirstInstance>(*instance).guard);
 
-    // Task commands run here; the pool is waited for before the shell goes away.
-    QThreadPool tasks;
-    shell.tasks = &tasks;
+    // The commands run on these threads, which end before the window and the bridge go away.
+    Workers workers;
+    shell.workers = &workers;
+    shell.context.http.abandon = &workers.quitting();
+    // The clipboard belongs to the application object, so the command thread reads it there.
+    if (!shell.context.ops.desktop.read_clipboard_files) {
+        shell.context.ops.desktop.read_clipboard_files = [&workers] {
+            std::expected<std::vector<std::string>, std::string> files;
+            workers.call_on_gui_thread([&files] { files = read_desktop_clipboard_files(); });
+            return files;
+        };
+    }
+    quit_when_asked_to_end(shell.context.ops.system);
 
     if (auto window = create_main_window(shell); !window) {
         stop("Failed to setup app: " + window.error());
@@ -141,11 +167,18 @@ int app_main(int argc, char** argv) {
     }
 
     const int code = QApplication::exec();
+    // Gone from the screen at once, while the command that runs (a save, say) goes on to its end.
+    if (shell.window) {
+        shell.window->hide();
+    }
+    if (shell.tray) {
+        shell.tray->hide();
+    }
+    workers.wind_down();
     // Widgets and the page go before the application object and the web engine's profile.
     delete shell.window.data();
     delete shell.tray_menu;
     guard.reset();
-    tasks.waitForDone();
     return code;
 }
 

@@ -4,13 +4,12 @@
 #include "app/main_window.h"
 #include "app/plugin_commands.h"
 #include "app/shell.h"
+#include "app/workers.h"
 #include "core/dispatch.h"
 #include "core/page_grants.h"
 
 #include <QFile>
 #include <QPointer>
-#include <QThread>
-#include <QThreadPool>
 
 namespace app {
 namespace {
@@ -34,9 +33,12 @@ void PageBridge::invoke(double call_id, const QString& command, const QString& a
         return;
     }
 
+    // The command thread and the tasks answer from their own threads; the answer reaches the
+    // channel on the GUI thread, and only while this bridge still exists.
     QPointer<PageBridge> self(this);
-    core::Reply reply = [self, call_id](core::CommandResult result) {
-        auto send = [self, call_id, result = std::move(result)] {
+    Workers* workers = shell_.workers;
+    core::Reply reply = [self, call_id, workers](core::CommandResult result) {
+        workers->on_gui_thread([self, call_id, result = std::move(result)] {
             if (!self) {
                 return;
             }
@@ -45,13 +47,7 @@ void PageBridge::invoke(double call_id, const QString& command, const QString& a
             } else {
                 emit self->replied(call_id, false, to_qstring(core::Json(result.error())));
             }
-        };
-        // Task commands answer from a worker thread; the channel lives on the main thread.
-        if (self && QThread::currentThread() != self->thread()) {
-            QMetaObject::invokeMethod(self, std::move(send), Qt::QueuedConnection);
-        } else {
-            send();
-        }
+        });
     };
 
     const std::string name = command.toStdString();
@@ -73,11 +69,8 @@ void PageBridge::invoke(double call_id, const QString& command, const QString& a
         return;
     }
 
-    QThreadPool* pool = shell_.tasks;
-    core::TaskRunner run_task = [pool](std::function<void()> task) {
-        pool->start(std::move(task));
-    };
-    if (!core::invoke_handler(shell_.context, {name, std::move(arguments)}, reply, run_task)) {
+    if (!core::invoke_handler(shell_.context, {name, std::move(arguments)}, reply,
+                              workers->runners())) {
         reply(std::unexpected(core::command_not_found(name)));
     }
 }
@@ -93,7 +86,9 @@ QString bridge_bootstrap_script() {
 )JS") + channel_source +
            QStringLiteral(R"JS(
   var pending = new Map();
-  var nextCall = 1;
+  // Numbered from a random start, so an answer that comes after a reload, for a call of the
+  // page before it, matches none of this page's calls.
+  var nextCall = Math.floor(Math.random() * 0x80000000) * 0x100000 + 1;
   var host = new Promise(function (resolve) {
     function connect() {
       if (typeof qt === 'undefined' || !qt.webChannelTransport) {

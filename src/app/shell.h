@@ -13,12 +13,12 @@
 
 class QMenu;
 class QSystemTrayIcon;
-class QThreadPool;
 
 namespace app {
 
 class MainWindow;
 class PageBridge;
+class Workers;
 
 struct Shell {
     core::Context context;
@@ -28,7 +28,7 @@ struct Shell {
     QPointer<PageBridge> bridge;
     QSystemTrayIcon* tray = nullptr;
     QMenu* tray_menu = nullptr;
-    QThreadPool* tasks = nullptr;
+    Workers* workers = nullptr;
 };
 
 // The window labelled "main", or null when it (with its page) does not exist.

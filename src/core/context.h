@@ -9,8 +9,8 @@
 
 namespace core {
 
-// What every command body may use. Owned by the desktop shell for the life of the process;
-// asynchronous tasks keep a pointer to it.
+// What every command body may use. Owned by the desktop shell for the life of the process and
+// only read once the commands run; the command thread and the tasks keep a pointer to it.
 struct Context {
     platform::PlatformOps ops;
     // This process's arguments, program path first, as the command line gave them.

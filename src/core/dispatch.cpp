@@ -9,22 +9,25 @@ std::string command_not_found(std::string_view name) {
 }
 
 bool invoke_handler(const Context& context, Invocation call, Reply reply,
-                    const TaskRunner& run_task) {
+                    const CommandRunners& runners) {
     auto commands = command_table();
     auto spec = std::ranges::find(commands, call.name, &CommandSpec::name);
     if (spec == commands.end()) {
         return false;
     }
-    if (spec->runs == Runs::main_thread) {
-        ArgReader arguments(call.name, call.arguments, call.bytes_payload);
-        reply(spec->body(context, arguments));
-        return true;
-    }
-    run_task([&context, body = spec->body, call = std::move(call), reply = std::move(reply)] {
+    // The arguments are read inside the job, so an argument error is answered in its turn too.
+    const TaskRunner& run = spec->runs == Runs::in_order ? runners.in_order : runners.task;
+    run([&context, body = spec->body, call = std::move(call), reply = std::move(reply)] {
         ArgReader arguments(call.name, call.arguments, call.bytes_payload);
         reply(body(context, arguments));
     });
     return true;
+}
+
+bool invoke_handler(const Context& context, Invocation call, Reply reply,
+                    const TaskRunner& run_task) {
+    CommandRunners runners{.in_order = [](std::function<void()> job) { job(); }, .task = run_task};
+    return invoke_handler(context, std::move(call), std::move(reply), runners);
 }
 
 } // namespace core

@@ -1,6 +1,6 @@
 #pragma once
-// The page's own commands: matching a call's name, reading its arguments and answering it,
-// on the caller's thread or, for the network commands, in a task.
+// The page's own commands: matching a call's name, reading its arguments and answering it, one
+// at a time in call order or, for the network commands, in a task.
 
 #include "core/args.h"
 #include "core/context.h"
@@ -22,7 +22,9 @@ using Reply = std::function<void(CommandResult)>;
 // Starts work in the background without waiting for it.
 using TaskRunner = std::function<void(std::function<void()>)>;
 
-enum class Runs { main_thread, task };
+// in_order: one at a time, in the order of the calls, never beside another in_order command;
+// task: started at once, beside anything else.
+enum class Runs { in_order, task };
 
 struct CommandSpec {
     std::string_view name;
@@ -39,9 +41,19 @@ struct Invocation {
 // The commands the host offers the page.
 std::span<const CommandSpec> command_table();
 
+struct CommandRunners {
+    // Runs its jobs one at a time in the order they were given (the command thread).
+    TaskRunner in_order;
+    TaskRunner task;
+};
+
 // Gives false, without touching the call, when the name matches no command exactly; the caller
-// then answers "Command {} not found". Otherwise the call is answered through reply: main-thread
-// commands before this returns, task commands when their task ends.
+// then answers "Command {} not found". Otherwise the call is handed to its runner, whose job
+// reads the arguments, runs the body and answers through reply.
+bool invoke_handler(const Context& context, Invocation call, Reply reply,
+                    const CommandRunners& runners);
+
+// The same, with the in_order commands run on the caller's thread before this returns.
 bool invoke_handler(const Context& context, Invocation call, Reply reply,
                     const TaskRunner& run_task);
 

@@ -1,6 +1,7 @@
 #pragma once
 // How the host's requests to the vendor's web site are made; tests point them at a local server.
 
+#include <atomic>
 #include <chrono>
 #include <string>
 
@@ -12,6 +13,9 @@ struct HttpSettings {
     std::string ca_file;
     // Bounds the whole request: connecting, redirects, sending and reading the answer.
     std::chrono::milliseconds timeout{8000};
+    // Once it is true (the application is quitting), a request in flight ends within about a
+    // second and a new one fails at once. Null: requests only end by themselves.
+    const std::atomic<bool>* abandon = nullptr;
 };
 
 } // namespace core

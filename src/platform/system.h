@@ -20,6 +20,10 @@ struct SystemOps {
     std::function<void(std::chrono::milliseconds)> sleep;
     // The user's roaming application-data folder, or the text of why it is unknown.
     std::function<std::expected<std::filesystem::path, std::string>()> roaming_data_dir;
+    // Where the system asks a process to end by a signal: catches those signals (the second of
+    // one kind ends the process as before) and gives a descriptor that becomes readable when one
+    // arrives, or -1 when that cannot be set up. Left empty elsewhere.
+    std::function<int()> watch_end_requests;
 };
 
 SystemOps native_system_ops();

@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -40,13 +42,44 @@ TEST(Dispatch, NamesMatchExactly) {
     EXPECT_EQ(core::command_not_found("Launch_program"), "Command Launch_program not found");
 }
 
-TEST(Dispatch, MainThreadCommandsAnswerBeforeReturning) {
+TEST(Dispatch, WithoutACommandThreadInOrderCommandsAnswerBeforeReturning) {
     Dispatcher dispatcher;
     Answer answer;
     ASSERT_TRUE(dispatcher.call("get_log", Json::object({{"stray", 1}}), answer));
     ASSERT_TRUE(answer.result.has_value());
     EXPECT_EQ(answer.result->value(), Json(""));
     EXPECT_TRUE(dispatcher.queued_tasks.empty());
+}
+
+TEST(Dispatch, OnlyTheNetworkCommandsRunAsTasksAndEveryOtherWaitsItsTurn) {
+    testing_support::TempDir folder;
+    core::Context context = testing_support::make_test_context(folder.path);
+    const std::set<std::string> takes_arguments = {
+        "launch_program",  "close_program",   "get_program_icon", "log_message",   "path_exists",
+        "export_profiles", "import_profiles", "save_state",       "set_autostart", "send_ping"};
+    for (const auto& command : core::command_table()) {
+        std::vector<std::function<void()>> in_order;
+        std::vector<std::function<void()>> tasks;
+        core::CommandRunners runners{
+            .in_order = [&](std::function<void()> job) { in_order.push_back(std::move(job)); },
+            .task = [&](std::function<void()> job) { tasks.push_back(std::move(job)); }};
+        Answer answer;
+        // Missing arguments: the argument error, too, is only answered when the job runs.
+        ASSERT_TRUE(core::invoke_handler(
+            context, {std::string(command.name), Json::object()},
+            [&answer](core::CommandResult result) { answer.result = std::move(result); }, runners));
+        EXPECT_FALSE(answer.result.has_value()) << command.name;
+        bool network = command.name == "check_update" || command.name == "send_ping";
+        EXPECT_EQ(tasks.size(), network ? 1u : 0u) << command.name;
+        EXPECT_EQ(in_order.size(), network ? 0u : 1u) << command.name;
+        if (!takes_arguments.contains(std::string(command.name))) {
+            continue; // run, these would reach the network, the desktop or the system tools
+        }
+        (network ? tasks : in_order).front()();
+        ASSERT_TRUE(answer.result.has_value()) << command.name;
+        ASSERT_FALSE(answer.result->has_value()) << command.name;
+        EXPECT_TRUE(answer.result->error().starts_with("invalid args `")) << command.name;
+    }
 }
 
 TEST(Dispatch, TheFirstUnreadableArgumentWinsAndTheBodyDoesNotRun) {

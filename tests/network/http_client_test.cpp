@@ -7,6 +7,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <expected>
+#include <functional>
+#include <string>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -158,6 +163,55 @@ TEST(HttpGetText, TheOverallTimeOutEndsARequestThatGetsNoAnswer) {
     site.settings.timeout = std::chrono::milliseconds(500);
     EXPECT_FALSE(core::http_get_text(site.settings, site.url("/silent")));
     EXPECT_FALSE(core::http_post_json(site.settings, site.url("/silent"), "{}"));
+}
+
+TEST(HttpRequests, AbandoningEndsARequestInFlightAndRefusesNewOnes) {
+    SecureSite site;
+    std::atomic<bool> abandon{false};
+    std::atomic<int> waiting{0};
+    auto never_answer = [&](const httplib::Request&, httplib::Response&) {
+        ++waiting;
+        site.site.hold_until_shutdown();
+    };
+    site.site.server->Get("/silent", never_answer);
+    site.site.server->Post("/silent", never_answer);
+    // Long enough that only abandoning can end the requests in this test's lifetime.
+    site.settings.timeout = std::chrono::minutes(2);
+    site.settings.abandon = &abandon;
+
+    using Request = std::function<std::expected<void, std::string>()>;
+    const std::pair<const char*, Request> requests[] = {
+        {"GET",
+         [&]() -> std::expected<void, std::string> {
+             auto body = core::http_get_text(site.settings, site.url("/silent"));
+             if (!body) {
+                 return std::unexpected(body.error());
+             }
+             return {};
+         }},
+        {"POST", [&] { return core::http_post_json(site.settings, site.url("/silent"), "{}"); }},
+    };
+    for (const auto& [method, request] : requests) {
+        abandon = false;
+        const int before = waiting.load();
+        std::thread raise([&] {
+            while (waiting.load() == before) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            abandon = true;
+        });
+        auto outcome = request();
+        raise.join();
+        ASSERT_FALSE(outcome.has_value()) << method;
+        EXPECT_EQ(outcome.error(), "Operation was aborted by an application callback") << method;
+
+        // Once abandoned, a request does not even connect.
+        const std::size_t sent = site.site.requests().size();
+        auto later = request();
+        ASSERT_FALSE(later.has_value()) << method;
+        EXPECT_EQ(later.error(), "the request was abandoned") << method;
+        EXPECT_EQ(site.site.requests().size(), sent) << method;
+    }
 }
 
 TEST(HttpGetText, ProxyVariablesOfTheEnvironmentAreNotRead) {

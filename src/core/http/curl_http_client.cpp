@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <initializer_list>
 #include <memory>
 
@@ -41,6 +42,12 @@ std::size_t keep_body(char* data, std::size_t size, std::size_t count, void* use
     return length;
 }
 
+// libcurl calls this at least about once a second, also while it waits for the server.
+int stop_when_abandoned(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* abandon = static_cast<const std::atomic<bool>*>(user);
+    return abandon->load() ? 1 : 0;
+}
+
 std::size_t drop_body(char*, std::size_t size, std::size_t count, void*) {
     return size * count;
 }
@@ -70,6 +77,9 @@ void set_option(CURL* curl, CURLcode& code, CURLoption option, Value value) {
 // its request.
 std::expected<EasyHandle, std::string>
 new_request(const HttpSettings& settings, const std::string& url, const std::string& user_agent) {
+    if (settings.abandon && settings.abandon->load()) {
+        return std::unexpected("the request was abandoned");
+    }
     if (!curl_ready()) {
         return std::unexpected("the HTTP client could not be initialised");
     }
@@ -100,6 +110,11 @@ new_request(const HttpSettings& settings, const std::string& url, const std::str
     set_option(curl, code, CURLOPT_USERAGENT, user_agent.c_str());
     // The time-out must not rely on signals, which would reach whichever thread they like.
     set_option(curl, code, CURLOPT_NOSIGNAL, 1L);
+    if (settings.abandon) {
+        set_option(curl, code, CURLOPT_XFERINFOFUNCTION, &stop_when_abandoned);
+        set_option(curl, code, CURLOPT_XFERINFODATA, settings.abandon);
+        set_option(curl, code, CURLOPT_NOPROGRESS, 0L);
+    }
     if (code != CURLE_OK) {
         return std::unexpected(curl_easy_strerror(code));
     }

@@ -1,7 +1,10 @@
 #include "platform/system.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <pwd.h>
 #include <thread>
 #include <unistd.h>
@@ -45,6 +48,35 @@ std::expected<std::filesystem::path, std::string> roaming_data_dir() {
     return *home / ".local" / "share";
 }
 
+int end_request_pipe[2] = {-1, -1};
+
+void note_end_request(int) {
+    const int saved = errno;
+    const char byte = 1;
+    // Nothing to do when the pipe is full: the shell is told already.
+    [[maybe_unused]] auto written = ::write(end_request_pipe[1], &byte, 1);
+    errno = saved;
+}
+
+// SIGTERM from a session's end or a service manager, SIGINT from a terminal, SIGHUP when the
+// terminal goes. SA_RESETHAND: a second signal of the same kind ends the process at once.
+int watch_end_requests() {
+    static const int read_end = [] {
+        if (::pipe2(end_request_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+            return -1;
+        }
+        struct sigaction action = {};
+        action.sa_handler = note_end_request;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART | SA_RESETHAND;
+        for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+            ::sigaction(signal, &action, nullptr);
+        }
+        return end_request_pipe[0];
+    }();
+    return read_end;
+}
+
 } // namespace
 
 SystemOps native_system_ops() {
@@ -53,6 +85,7 @@ SystemOps native_system_ops() {
         .local_time_now = local_time_now,
         .sleep = [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); },
         .roaming_data_dir = roaming_data_dir,
+        .watch_end_requests = watch_end_requests,
     };
 }
 

@@ -39,6 +39,8 @@ SystemOps native_system_ops() {
         .local_time_now = local_time_now,
         .sleep = [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); },
         .roaming_data_dir = roaming_data_dir,
+        // No signal asks a windowed program to end on Windows.
+        .watch_end_requests = nullptr,
     };
 }
 
