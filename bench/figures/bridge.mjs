@@ -30,8 +30,8 @@ function roundTripScript(call, { warmUp, sequential, burstSize, checkSize, burst
 }
 
 /**
- * One session: start (a start-up sample), a quiet while, then the round trips. `launches` asks the
- * application to launch a program that many times, from the call to the answer.
+ * One session: start (a start-up sample), a quiet while, then the round trips; then `launch`, when
+ * given, with the page (it times the application's launches).
  */
 export async function measureBridge(subject, display, settings, { launch } = {}) {
   const { running, page, startMs } = await startAndWait(subject, display);

@@ -7,7 +7,7 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
-export const appDataFolder = 'com.tovrin.zenthraloader';
+const appDataFolder = 'com.tovrin.zenthraloader';
 
 const started = new Set(); // children that lead their own process group
 const folders = new Set();
