@@ -1,6 +1,7 @@
 // The desktop shell end to end: the embedded page, the window, the single instance, the
 // "--autostart" start and the page's access to the host.
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterEach, test } from 'node:test';
@@ -10,6 +11,7 @@ import {
   evaluateDirectly,
   listPages,
   makeHome,
+  repoRoot,
   sleep,
   spawnApp,
   startApp,
@@ -76,6 +78,17 @@ test('the page comes from the embedded files, in the phoenix colours, in a 900 Ã
 
   mkdirSync(artifactsDir, { recursive: true });
   await app.page.screenshot({ path: path.join(artifactsDir, 'main-window.png') });
+});
+
+test('starting without a display says in one line how to run under Xvfb', () => {
+  const env = { ...process.env };
+  delete env.DISPLAY;
+  delete env.QT_QPA_PLATFORM;
+  const result = spawnSync('bash', [path.join(repoRoot, 'scripts/run-app')], { env, encoding: 'utf8' });
+  assert.equal(result.status, 1);
+  assert.equal(result.stdout, '');
+  assert.equal(result.stderr.trimEnd().split('\n').length, 1);
+  assert.match(result.stderr, /no display.*xvfb-run -a make run/);
 });
 
 test('get_launch_args lists the program path first and the arguments as given', async () => {
@@ -233,6 +246,49 @@ test('closing the window asks every page listener; the page hides the window to 
   await waitFor(async () => (await isVisible(app)) === false, { what: 'the window to hide' });
   assert.equal(await app.page.evaluate(() => window.__events.length), 1);
   assert.equal(await app.invoke('plugin:window|close'), null);
+});
+
+test('after a reload the close request reaches only the new page\'s close listener', async () => {
+  const app = await start();
+  const subscribe = (subscriptions) =>
+    app.page.evaluate(async (list) => {
+      // The page sets the event hook whenever its views subscribe; events for the test's own
+      // handler numbers are taken out before the page's hook sees the rest.
+      const ipc = window.__HOST_IPC__;
+      let pageHook = ipc.onEvent;
+      window.__events = [];
+      Object.defineProperty(ipc, 'onEvent', {
+        configurable: true,
+        get: () => (handler, event) => {
+          if (handler >= 9000) window.__events.push({ handler, event: event.event });
+          else if (pageHook) pageHook(handler, event);
+        },
+        set: (hook) => {
+          pageHook = hook;
+        },
+      });
+      for (const [event, handler] of list) await ipc.invoke('plugin:event|listen', { event, handler });
+    }, subscriptions);
+  // The old page's 9002 listens for the close request; the new page's 9002 is the run.
+  await subscribe([
+    ['tray-run-requested', 9001],
+    ['host://close-requested', 9002],
+  ]);
+  await app.page.reload();
+  await waitFor(() => app.page.evaluate(() => document.readyState === 'complete' && !!window.__HOST_IPC__), {
+    what: 'the reloaded page',
+  });
+  await subscribe([
+    ['host://close-requested', 9001],
+    ['tray-run-requested', 9002],
+  ]);
+
+  await app.page.evaluate(() => window.close());
+  await waitFor(() => app.page.evaluate(() => window.__events.length > 0), { what: 'the close request' });
+  await sleep(300);
+  assert.deepEqual(await app.page.evaluate(() => window.__events), [
+    { handler: 9001, event: 'host://close-requested' },
+  ]);
 });
 
 test('the window stays on its own origin and opens no other windows', async () => {

@@ -11,6 +11,7 @@
 #include "app/tray.h"
 #include "app/window_icon_image.h"
 #include "app/workers.h"
+#include "core/app_data.h"
 #include "platform/launch_arguments.h"
 
 #include <QApplication>
@@ -91,6 +92,9 @@ std::expected<void, std::string> create_main_window(Shell& shell) {
             main->hide();
         }
     };
+    // Listeners belong to one load of the page: after a reload the old page's handler numbers
+    // would name the new page's handlers for other events.
+    window->app_page()->on_new_document = [&shell] { shell.listeners.listeners.clear(); };
     window->on_file_drag = [&shell](const std::string& event, const core::Json& payload) {
         emit_event(shell, event, payload);
     };
@@ -144,6 +148,9 @@ int app_main(int argc, char** argv) {
         return 0;
     }
     auto guard = std::move(std::get<FirstInstance>(*instance).guard);
+    // Only the one running instance may tidy the data folder: a later start must never take a
+    // save that is under way.
+    core::remove_leftover_temporary_files(shell.context);
 
     // The commands run on these threads, which end before the window and the bridge go away.
     Workers workers;

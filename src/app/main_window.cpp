@@ -5,11 +5,14 @@
 
 #include <QChildEvent>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMimeData>
 #include <QScreen>
+#include <QWebEngineContextMenuRequest>
 #include <QWebEngineSettings>
 #include <QWheelEvent>
 
@@ -22,10 +25,17 @@ core::Json position_of(QPointF point) {
 
 } // namespace
 
-bool AppPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool) {
+bool AppPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool is_main_frame) {
     // Links, scripts and dropped files could otherwise take the window, and with it the page's
     // access to the host, to another origin.
-    return is_app_origin(url);
+    if (!is_app_origin(url)) {
+        return false;
+    }
+    // Asked only for loads of a new document, never when the page changes its own address.
+    if (is_main_frame && on_new_document) {
+        on_new_document();
+    }
+    return true;
 }
 
 QWebEnginePage* AppPage::createWindow(WebWindowType) {
@@ -62,6 +72,22 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (on_close_requested) {
         on_close_requested();
     }
+}
+
+void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
+    // The engine's own menu would offer reload, back and the page source; a reload in particular
+    // starts the page over in the middle of a run. Text fields keep their editing actions.
+    const QWebEngineContextMenuRequest* request = lastContextMenuRequest();
+    if (!request || !request->isContentEditable()) {
+        return;
+    }
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose, true);
+    for (auto action : {QWebEnginePage::Cut, QWebEnginePage::Copy, QWebEnginePage::Paste,
+                        QWebEnginePage::SelectAll}) {
+        menu->addAction(page()->action(action));
+    }
+    menu->popup(event->globalPos());
 }
 
 void MainWindow::report_drag(const std::string& event, const core::Json& payload) {

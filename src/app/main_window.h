@@ -17,6 +17,9 @@ class AppPage : public QWebEnginePage {
   public:
     using QWebEnginePage::QWebEnginePage;
 
+    // The main frame is about to load a new document (the first one, or a reload).
+    std::function<void()> on_new_document;
+
   protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
     QWebEnginePage* createWindow(WebWindowType type) override;
@@ -28,6 +31,8 @@ class MainWindow : public QWebEngineView {
   public:
     MainWindow(const core::WindowSettings& settings, QWebEngineProfile* profile);
 
+    AppPage* app_page() const { return qobject_cast<AppPage*>(page()); }
+
     // The user asked to close the window; the window itself stays as it is.
     std::function<void()> on_close_requested;
     // A file drag: the event name ("host://drag-enter", …) and its payload.
@@ -35,6 +40,7 @@ class MainWindow : public QWebEngineView {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;

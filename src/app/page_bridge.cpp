@@ -5,6 +5,7 @@
 #include "app/plugin_commands.h"
 #include "app/shell.h"
 #include "app/workers.h"
+#include "core/call_arguments.h"
 #include "core/dispatch.h"
 #include "core/page_grants.h"
 
@@ -51,10 +52,7 @@ void PageBridge::invoke(double call_id, const QString& command, const QString& a
     };
 
     const std::string name = command.toStdString();
-    core::Json arguments = core::Json::parse(arguments_json.toStdString(), nullptr, false);
-    if (arguments.is_discarded()) {
-        arguments = core::Json::object();
-    }
+    core::Json arguments = core::parse_call_arguments(arguments_json.toStdString());
 
     if (core::is_framework_command(name)) {
         // The window is "main" and its page is the embedded one, checked above.

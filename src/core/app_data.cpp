@@ -2,6 +2,7 @@
 
 #include "core/paths.h"
 
+#include <algorithm>
 #include <array>
 
 namespace core {
@@ -67,6 +68,42 @@ std::expected<void, std::string> append_log_line(const Context& context, std::st
         return std::unexpected(action + context.ops.system.error_text(appended.error().code));
     }
     return {};
+}
+
+namespace {
+
+// "profiles.json.tmp-{process id}-{n}": the temporary name of an atomic save of the state file.
+bool is_temporary_state_file(std::string_view name) {
+    std::string prefix = std::string(state_file_name) + ".tmp-";
+    if (!name.starts_with(prefix)) {
+        return false;
+    }
+    name.remove_prefix(prefix.size());
+    std::size_t dash = name.find('-');
+    auto all_digits = [](std::string_view part) {
+        return !part.empty() &&
+               std::ranges::all_of(part, [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return dash != std::string_view::npos && all_digits(name.substr(0, dash)) &&
+           all_digits(name.substr(dash + 1));
+}
+
+} // namespace
+
+void remove_leftover_temporary_files(const Context& context) {
+    auto state_path = resolve_state_file_path(context);
+    if (!state_path) {
+        return;
+    }
+    auto names = context.ops.files.list_folder(state_path->parent_path());
+    if (!names) {
+        return;
+    }
+    for (const auto& name : *names) {
+        if (is_temporary_state_file(utf8_from_path(name))) {
+            (void)context.ops.files.remove_file(state_path->parent_path() / name);
+        }
+    }
 }
 
 } // namespace core

@@ -27,4 +27,8 @@ std::string format_log_line(const std::tm& local_time, std::string_view text);
 
 std::expected<void, std::string> append_log_line(const Context& context, std::string_view text);
 
+// Saves cut short by a crash leave their temporary file behind; only this process's start, before
+// its first save, may remove them. Failures are ignored: the files only take space.
+void remove_leftover_temporary_files(const Context& context);
+
 } // namespace core

@@ -1,6 +1,7 @@
 #include "core/close.h"
 
 #include "core/app_data.h"
+#include "core/launched_processes.h"
 #include "core/powershell.h"
 #include "core/text.h"
 
@@ -32,6 +33,9 @@ void log(const Context& context, const std::string& entry) {
 } // namespace
 
 bool is_process_running(const Context& context, std::uint32_t pid) {
+    if (names_another_process(context, pid)) {
+        return false;
+    }
     std::string id = std::to_string(pid);
     auto listed = context.ops.processes.run_hidden("tasklist", {"/FI", "PID eq " + id, "/NH"});
     if (!listed) {
@@ -46,7 +50,11 @@ std::expected<void, std::string> close_program(const Context& context,
     std::string subject = "\"" + request.label + "\" (pid " + id + ")";
 
     // Whether the polite request worked is told by the check after the pause, not by taskkill.
-    (void)context.ops.processes.run_hidden("taskkill", {"/PID", id, "/T"});
+    // A launched program whose id now names another process has ended: that other process is
+    // left alone, and the check after the pause finds nothing to close.
+    if (!names_another_process(context, request.pid)) {
+        (void)context.ops.processes.run_hidden("taskkill", {"/PID", id, "/T"});
+    }
     context.ops.system.sleep(graceful_close_wait);
     if (!is_process_running(context, request.pid)) {
         log(context, "closed " + subject + " OK \u2014 closed gracefully");

@@ -2,8 +2,10 @@
 
 #include "core/build_config.h"
 #include "core/http_settings.h"
+#include "core/launched_processes.h"
 #include "platform/platform.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,8 @@ struct Context {
     std::string vendor_site = std::string(build::vendor_site);
     // Certificates and time-out of the requests to vendor_site.
     HttpSettings http = {};
+    // Shared by every copy of the context, so that a close sees what a launch noted.
+    std::shared_ptr<LaunchedProcesses> launched = std::make_shared<LaunchedProcesses>();
 };
 
 } // namespace core

@@ -5,6 +5,7 @@
 #include "core/text.h"
 
 #include <ctime>
+#include <optional>
 
 namespace core {
 namespace {
@@ -26,16 +27,57 @@ std::expected<std::string, std::string> read_text_file(const Context& context,
     return std::move(*bytes);
 }
 
+// The page starts over with a default state when it cannot use the saved one, and its first save
+// would replace the file for good; the file is moved out of the way first, under a name that no
+// earlier copy holds. When it cannot be moved, a copy of the bytes read is the next best thing.
 void set_aside_unreadable_state(const Context& context, const fs::path& state_path,
-                                std::string_view bytes) {
+                                const std::optional<std::string>& bytes_read) {
+    const auto& files = context.ops.files;
     std::tm now = context.ops.system.local_time_now();
     char stamp[32];
     std::size_t length = std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &now);
-    fs::path copy = state_path;
-    copy.replace_filename("profiles.unreadable-" + std::string(stamp, length) + ".json");
-    (void)context.ops.files.write_file_atomically(copy,
-                                                  bytes); // best effort: the load fails anyway
+    std::string base = "profiles.unreadable-" + std::string(stamp, length);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path aside = state_path;
+        aside.replace_filename(base + (attempt == 0 ? "" : "-" + std::to_string(attempt)) +
+                               ".json");
+        auto existing = files.attributes(aside);
+        if (existing || !files.is_not_found(existing.error())) {
+            continue;
+        }
+        if (files.rename_file(state_path, aside)) {
+            return;
+        }
+        if (bytes_read) {
+            (void)files.write_file_atomically(aside, *bytes_read); // best effort
+        }
+        return;
+    }
 }
+
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
+// Editors may start a UTF-8 file with a byte-order mark, which no JSON reader accepts.
+std::string without_byte_order_mark(std::string text) {
+    if (text.starts_with(byte_order_mark)) {
+        text.erase(0, byte_order_mark.size());
+    }
+    return text;
+}
+
+// What the page can load without falling back to its default state: a JSON object whose
+// "profiles", when given, is a list.
+bool is_usable_state(std::string_view text) {
+    Json state = Json::parse(text, nullptr, false);
+    if (state.is_discarded() || !state.is_object()) {
+        return false;
+    }
+    auto profiles = state.find("profiles");
+    return profiles == state.end() || profiles->is_null() || profiles->is_array();
+}
+
+// Bigger than any set of profiles a person keeps; a file beyond it is not an export.
+constexpr std::uintmax_t max_import_bytes = 16 * 1024 * 1024;
 
 std::string quoted_path(const std::string& path) {
     return "\"" + path + "\"";
@@ -112,21 +154,25 @@ CommandResult load_state_command(const Context& context, const ArgReader&) {
     if (!state_path) {
         return std::unexpected(state_path.error());
     }
-    if (!context.ops.files.attributes(*state_path)) {
-        return Json("");
-    }
-    auto bytes = context.ops.files.read_file(*state_path);
+    const auto& files = context.ops.files;
+    auto bytes = files.read_file(*state_path);
     if (!bytes) {
+        if (files.is_not_found(bytes.error())) {
+            return Json("");
+        }
+        set_aside_unreadable_state(context, *state_path, std::nullopt);
         return std::unexpected("Could not read saved state: " +
                                context.ops.system.error_text(bytes.error()));
     }
     if (!text::is_valid_utf8(*bytes)) {
-        // The page starts over with a default state and saves it at once, which would replace
-        // these bytes for good; keep a copy beside them first.
         set_aside_unreadable_state(context, *state_path, *bytes);
         return std::unexpected("Could not read saved state: " + std::string(invalid_utf8));
     }
-    return Json(std::move(*bytes));
+    std::string state = without_byte_order_mark(std::move(*bytes));
+    if (!is_usable_state(state)) {
+        set_aside_unreadable_state(context, *state_path, state);
+    }
+    return Json(std::move(state));
 }
 
 CommandResult export_profiles_command(const Context& context, const ArgReader& arguments) {
@@ -159,11 +205,19 @@ CommandResult import_profiles_command(const Context& context, const ArgReader& a
         return std::unexpected("Could not read " + quoted_path(*path) + ": " +
                                std::string(nul_in_path));
     }
-    auto content = read_text_file(context, path_from_utf8(*path));
+    fs::path file = path_from_utf8(*path);
+    // Reading a pipe or a device would hold the host until something writes to it, and a huge
+    // file would take all its memory.
+    if (auto info = context.ops.files.attributes(file); info && !info->is_regular_file) {
+        return std::unexpected("Could not read " + quoted_path(*path) + ": not a regular file");
+    } else if (info && info->size > max_import_bytes) {
+        return std::unexpected("Could not read " + quoted_path(*path) + ": larger than 16 MiB");
+    }
+    auto content = read_text_file(context, file);
     if (!content) {
         return std::unexpected("Could not read " + quoted_path(*path) + ": " + content.error());
     }
-    return Json(std::move(*content));
+    return Json(without_byte_order_mark(std::move(*content)));
 }
 
 CommandResult path_exists_command(const Context& context, const ArgReader& arguments) {

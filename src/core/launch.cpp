@@ -2,6 +2,7 @@
 
 #include "core/app_data.h"
 #include "core/command_line_rules.h"
+#include "core/launched_processes.h"
 #include "core/powershell.h"
 #include "core/text.h"
 
@@ -106,6 +107,9 @@ std::expected<std::uint32_t, std::string> start_and_read_id(const Context& conte
 std::expected<std::uint32_t, std::string> launch_program(const Context& context,
                                                          const LaunchRequest& request) {
     auto result = start_and_read_id(context, request);
+    if (result) {
+        remember_launched_process(context, *result);
+    }
     std::string entry =
         result ? "launched \"" + request.label + "\" (" + request.path + ") OK \u2014 pid " +
                      std::to_string(*result)

@@ -26,7 +26,8 @@ bool names_this_program(const Json& element) {
         if (member != element.end() && member->is_string()) {
             const auto& name = member->get_ref<const std::string&>();
             if (equals_ignoring_ascii_case(name, "dezuro") ||
-                equals_ignoring_ascii_case(name, "corvel loader")) {
+                equals_ignoring_ascii_case(name, "corvel loader") ||
+                equals_ignoring_ascii_case(name, "corvel dezuro")) {
                 return true;
             }
         }

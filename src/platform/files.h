@@ -8,11 +8,14 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
 struct FileAttributes {
     bool is_directory = false;
+    // A plain file of bytes: not a folder, pipe, socket or device.
+    bool is_regular_file = false;
     std::uintmax_t size = 0;
 };
 
@@ -29,6 +32,16 @@ struct FileOps {
     std::function<std::expected<void, OsCode>(const std::filesystem::path&)> create_directories;
     std::function<std::expected<void, OsCode>(const std::filesystem::path&)> remove_file;
     std::function<std::expected<std::string, OsCode>(const std::filesystem::path&)> read_file;
+    // Renames within one folder; an existing target is never replaced.
+    std::function<std::expected<void, OsCode>(const std::filesystem::path& from,
+                                              const std::filesystem::path& to)>
+        rename_file;
+    // The names of a folder's entries, in no particular order.
+    std::function<std::expected<std::vector<std::filesystem::path>, OsCode>(
+        const std::filesystem::path&)>
+        list_folder;
+    // Whether an error of these operations means that nothing is at the path.
+    std::function<bool(OsCode)> is_not_found;
     // Writes the bytes to a temporary file beside the target, flushes it to disk and renames it
     // over the target, so a crash never leaves a truncated file. On failure the target is
     // untouched and no temporary file is left behind.

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +33,10 @@ struct ProcessOps {
     // replaced by U+FFFD. Windows tools write in the console's OEM code page (a localised error
     // text is not UTF-8); the stand-ins write UTF-8.
     std::function<std::string(std::string_view bytes)> decode_output;
+    // When the process that now has this id was created, as a number that only the same process
+    // gives again (ids are reused once a process has ended). Nothing when no process has the id
+    // or its time cannot be read.
+    std::function<std::optional<std::uint64_t>(std::uint32_t pid)> creation_time;
 };
 
 ProcessOps native_process_ops();

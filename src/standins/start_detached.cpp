@@ -83,6 +83,8 @@ std::expected<pid_t, std::string> start_detached(const StartProcessCall& call) {
         posix_spawn_file_actions_addopen(&spawn.actions, fd, "/dev/null",
                                          fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
     }
+    // The program gets the three standard handles and nothing else of whoever started it.
+    posix_spawn_file_actions_addclosefrom_np(&spawn.actions, STDERR_FILENO + 1);
     if (call.working_directory) {
         posix_spawn_file_actions_addchdir_np(&spawn.actions, call.working_directory->c_str());
     }

@@ -1,4 +1,5 @@
 #include "core/close.h"
+#include "core/launch.h"
 
 #include "support/fake_processes.h"
 #include "support/temp_dir.h"
@@ -145,6 +146,55 @@ TEST_F(CloseProgram, EachPathRunsTheToolsInOrderAnswersAndLogs) {
         EXPECT_EQ(sleeps, std::vector<std::chrono::milliseconds>{std::chrono::seconds(3)});
         EXPECT_EQ(log(), c.entry.empty() ? "" : std::string(fixed_stamp) + c.entry + "\n");
     }
+}
+
+// Ids are reused: hours after a launch, the kept id may name an unrelated program.
+TEST_F(CloseProgram, AnIdThatNowNamesAnotherProcessCountsAsEnded) {
+    const std::string gracefully = "closed \"Rig\" (pid 4120) OK \u2014 closed gracefully";
+    struct Case {
+        std::string name;
+        std::optional<std::uint64_t> created_now; // the table's entry for 4120 at close time
+        std::vector<ToolResult> results;
+        std::vector<ToolRun> runs;
+    } cases[] = {
+        {"another process has the id", 200, {}, {}},
+        {"the launched process still runs", 100, {exited(0), not_listed()}, {graceful, check}},
+        {"nothing has the id", std::nullopt, {exited(128), not_listed()}, {graceful, check}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(log_path);
+        processes.state->runs.clear();
+        processes.state->creation_times.clear();
+        sleeps.clear();
+        processes.set_creation_time(4120, 100);
+        processes.script(exited(0, "4120\r\n"));
+        ASSERT_EQ(
+            core::launch_program(
+                context,
+                {.label = "Rig", .path = "rig.exe", .args = "", .cwd = {}, .run_as_admin = false})
+                .value(),
+            4120u);
+        processes.state->runs.clear();
+        fs::remove(log_path);
+
+        processes.state->creation_times.erase(4120);
+        if (c.created_now) {
+            processes.set_creation_time(4120, *c.created_now);
+        }
+        for (const auto& result : c.results) {
+            processes.script(result);
+        }
+        EXPECT_EQ(call({{"label", "Rig"}, {"pid", 4120}}).value(), Json(nullptr));
+        EXPECT_EQ(processes.runs(), c.runs);
+        EXPECT_EQ(sleeps, std::vector<std::chrono::milliseconds>{std::chrono::seconds(3)});
+        EXPECT_EQ(log(), std::string(fixed_stamp) + gracefully + "\n");
+    }
+    // The process check alone says the same, without asking tasklist.
+    processes.state->runs.clear();
+    processes.set_creation_time(4120, 300);
+    EXPECT_FALSE(core::is_process_running(context, 4120));
+    EXPECT_TRUE(processes.runs().empty());
 }
 
 TEST_F(CloseProgram, AnEmptyLabelAndTheLargestIdAreWrittenAsGiven) {

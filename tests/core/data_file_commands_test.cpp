@@ -111,21 +111,98 @@ TEST_F(DataFiles, AnUnreadableStateIsSetAsideBeforeTheNextSaveReplacesIt) {
     EXPECT_EQ(read_bytes(data_dir / "profiles.json"), "{}");
 }
 
-TEST_F(DataFiles, AStateFileThatIsAFolderCountsAsPresent) {
-    fs::create_directories(data_dir / "profiles.json");
+TEST_F(DataFiles, AStateFileThatIsAFolderIsMovedAsideAndReported) {
+    fs::create_directories(data_dir / "profiles.json" / "inner");
     auto result = call("load_state");
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error(), "Could not read saved state: " +
-                                  system_cause(files().read_file(data_dir / "profiles.json")));
+    fs::path aside = data_dir / "profiles.unreadable-20260304-050607.json";
+    EXPECT_EQ(result.error(),
+              "Could not read saved state: " + system_cause(files().read_file(aside)));
+    EXPECT_TRUE(fs::is_directory(aside / "inner"));
+    EXPECT_FALSE(fs::exists(data_dir / "profiles.json"));
+}
+
+// The page falls back to its default state for these and saves it at once.
+TEST_F(DataFiles, AStateThePageCannotLoadIsMovedAsideAndStillAnswered) {
+    for (std::string text : {"not json", "[]", "5", "\"text\"", "null", R"({"profiles":{}})",
+                             R"({"profiles":"none"})", R"({"profiles":[] )"}) {
+        fs::remove_all(data_dir);
+        fs::create_directories(data_dir);
+        write_bytes(data_dir / "profiles.json", text);
+        EXPECT_EQ(call("load_state").value(), Json(text)) << text;
+        EXPECT_FALSE(fs::exists(data_dir / "profiles.json")) << text;
+        EXPECT_EQ(read_bytes(data_dir / "profiles.unreadable-20260304-050607.json"), text);
+    }
+}
+
+TEST_F(DataFiles, AStateThePageCanLoadStaysInPlace) {
+    for (std::string text : {"{}", R"({"profiles":null})", R"({"profiles":[],"theme":5})",
+                             R"( {"profiles":[{"id":"a"}]} )"}) {
+        fs::remove_all(data_dir);
+        fs::create_directories(data_dir);
+        write_bytes(data_dir / "profiles.json", text);
+        EXPECT_EQ(call("load_state").value(), Json(text)) << text;
+        EXPECT_EQ(read_bytes(data_dir / "profiles.json"), text);
+        EXPECT_FALSE(fs::exists(data_dir / "profiles.unreadable-20260304-050607.json")) << text;
+    }
+}
+
+TEST_F(DataFiles, SettingAsideTwiceInOneSecondKeepsBothCopies) {
+    fs::create_directories(data_dir);
+    write_bytes(data_dir / "profiles.json", "first");
+    ASSERT_TRUE(call("load_state").has_value());
+    write_bytes(data_dir / "profiles.json", "second");
+    ASSERT_TRUE(call("load_state").has_value());
+    EXPECT_EQ(read_bytes(data_dir / "profiles.unreadable-20260304-050607.json"), "first");
+    EXPECT_EQ(read_bytes(data_dir / "profiles.unreadable-20260304-050607-1.json"), "second");
+}
+
+TEST_F(DataFiles, AByteOrderMarkBeforeTheStateIsSkipped) {
+    fs::create_directories(data_dir);
+    write_bytes(data_dir / "profiles.json", "\xEF\xBB\xBF{\"profiles\":[]}");
+    EXPECT_EQ(call("load_state").value(), Json("{\"profiles\":[]}"));
+    EXPECT_EQ(read_bytes(data_dir / "profiles.json"), "\xEF\xBB\xBF{\"profiles\":[]}");
+}
+
+TEST_F(DataFiles, LeftoverTemporaryFilesOfTheStateAreRemoved) {
+    fs::create_directories(data_dir);
+    std::vector<std::string> leftovers = {"profiles.json.tmp-4242-0", "profiles.json.tmp-7-13"};
+    std::vector<std::string> kept = {"profiles.json",          "launch-log.txt",
+                                     "profiles.json.tmp-4242", "profiles.json.tmp-1-2.bak",
+                                     "profiles.json.tmp-x-1",  "profiles.json.tmp--1",
+                                     "other.json.tmp-1-2",     "profiles.unreadable-1.json"};
+    for (const auto& name : leftovers) {
+        write_bytes(data_dir / name, "{}");
+    }
+    for (const auto& name : kept) {
+        write_bytes(data_dir / name, "{}");
+    }
+    write_bytes(roaming.path / "profiles.json.tmp-1-1", "{}");
+
+    core::remove_leftover_temporary_files(context);
+    for (const auto& name : leftovers) {
+        EXPECT_FALSE(fs::exists(data_dir / name)) << name;
+    }
+    for (const auto& name : kept) {
+        EXPECT_TRUE(fs::exists(data_dir / name)) << name;
+    }
+    EXPECT_TRUE(fs::exists(roaming.path / "profiles.json.tmp-1-1"));
 }
 
 TEST_F(DataFiles, ExportAndImportKeepTheTextAndNameThePathOnFailure) {
     fs::path file = roaming.path / "corvel-loader-profiles.json";
-    std::string text = "\xEF\xBB\xBF[\n  {}\n]";
+    std::string text = "[\n  {\"name\": \"St\xC3\xBC"
+                       "ck\"}\n]";
     ASSERT_EQ(call("export_profiles", {{"path", file.string()}, {"json", text}}).value(),
               Json(nullptr));
     EXPECT_EQ(read_bytes(file), text);
     EXPECT_EQ(call("import_profiles", {{"path", file.string()}}).value(), Json(text));
+    // An editor's byte-order mark is skipped; nothing else is.
+    write_bytes(file, "\xEF\xBB\xBF" + text);
+    EXPECT_EQ(call("import_profiles", {{"path", file.string()}}).value(), Json(text));
+    write_bytes(file, " \xEF\xBB\xBF" + text);
+    EXPECT_EQ(call("import_profiles", {{"path", file.string()}}).value(),
+              Json(" \xEF\xBB\xBF" + text));
 
     fs::path missing_folder = roaming.path / "nowhere" / "out.json";
     auto failed = call("export_profiles", {{"path", missing_folder.string()}, {"json", "[]"}});
@@ -136,6 +213,23 @@ TEST_F(DataFiles, ExportAndImportKeepTheTextAndNameThePathOnFailure) {
     auto unreadable = call("import_profiles", {{"path", missing_folder.string()}});
     EXPECT_EQ(unreadable.error(), "Could not read \"" + missing_folder.string() +
                                       "\": " + system_cause(files().read_file(missing_folder)));
+}
+
+TEST_F(DataFiles, ImportReadsOnlyARegularFileOfAtMost16MiB) {
+    EXPECT_EQ(call("import_profiles", {{"path", roaming.path.string()}}).error(),
+              "Could not read \"" + roaming.path.string() + "\": not a regular file");
+
+    fs::path big = roaming.path / "big.json";
+    write_bytes(big, "");
+    fs::resize_file(big, 16 * 1024 * 1024 + 1);
+    EXPECT_EQ(call("import_profiles", {{"path", big.string()}}).error(),
+              "Could not read \"" + big.string() + "\": larger than 16 MiB");
+    fs::resize_file(big, 16 * 1024 * 1024);
+    EXPECT_EQ(call("import_profiles", {{"path", big.string()}})
+                  .value()
+                  .get_ref<const std::string&>()
+                  .size(),
+              16u * 1024 * 1024);
 }
 
 TEST_F(DataFiles, PathExists) {

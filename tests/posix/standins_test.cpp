@@ -3,6 +3,7 @@
 
 #include "core/close.h"
 #include "core/launch.h"
+#include "core/launched_processes.h"
 #include "platform/processes.h"
 #include "standins/process_table.h"
 
@@ -12,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
@@ -330,6 +333,62 @@ TEST_F(Standins, CloseProgramEndsPoliteAndStubbornPrograms) {
                             (stubborn ? "force-closed after no response" : "closed gracefully");
         EXPECT_TRUE(read_file(log).ends_with(entry + "\n")) << read_file(log);
     }
+}
+
+std::vector<std::string> open_descriptors(pid_t pid) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::ranges::sort(names);
+    return names;
+}
+
+// A descriptor opened without close-on-exec, as the web engine's libraries do.
+struct InheritableDescriptor {
+    int fd = ::open("/dev/null", O_RDONLY);
+    ~InheritableDescriptor() { ::close(fd); }
+};
+
+TEST_F(Standins, ALaunchedProgramGetsOnlyTheStandardHandles) {
+    InheritableDescriptor leak;
+    ASSERT_GT(leak.fd, 2);
+    auto output = launch("/bin/sleep", "60");
+    ASSERT_EQ(output.exit_code, 0) << output.err;
+    ASSERT_TRUE(eventually([&] { return standins::read_process(launched.pid)->name == "sleep"; }));
+    EXPECT_EQ(open_descriptors(launched.pid), (std::vector<std::string>{"0", "1", "2"}));
+}
+
+TEST_F(Standins, TheLaunchNotesTheCreationTimeOfTheLaunchedProgram) {
+    testing_support::TempDir roaming;
+    core::Context context = testing_support::make_test_context(roaming.path);
+    auto pid = core::launch_program(
+        context,
+        {.label = "S", .path = "/bin/sleep", .args = "60", .cwd = {}, .run_as_admin = false});
+    ASSERT_TRUE(pid.has_value()) << pid.error();
+    launched.pid = static_cast<pid_t>(*pid);
+
+    auto created = context.ops.processes.creation_time(*pid);
+    ASSERT_TRUE(created.has_value());
+    EXPECT_EQ(context.launched->creation_times.at(*pid), *created);
+    // Started after this test process, so never earlier than it.
+    EXPECT_GE(*created,
+              context.ops.processes.creation_time(static_cast<std::uint32_t>(::getpid())).value());
+    EXPECT_FALSE(core::names_another_process(context, *pid));
+    EXPECT_TRUE(core::is_process_running(context, *pid));
+
+    // The same id with another creation time is another program: not running, and not closed.
+    context.launched->creation_times[*pid] = *created + 1;
+    EXPECT_TRUE(core::names_another_process(context, *pid));
+    EXPECT_FALSE(core::is_process_running(context, *pid));
+    EXPECT_TRUE(core::close_program(context, {.label = "S", .pid = *pid}).has_value());
+    EXPECT_TRUE(alive(launched.pid));
+}
+
+TEST(PosixProcesses, NoCreationTimeForAnIdNoProcessHas) {
+    auto ops = platform::native_process_ops();
+    EXPECT_EQ(ops.creation_time(4294967295u), std::nullopt);
+    EXPECT_EQ(ops.creation_time(0), std::nullopt);
 }
 
 } // namespace

@@ -1,12 +1,15 @@
 #include "platform/platform.h"
 
+#include "core/dispatch.h"
 #include "support/temp_dir.h"
+#include "support/test_context.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -68,6 +71,39 @@ TEST(PosixFiles, AppendCreatesAndExtends) {
     auto into_folder = files.append_to_file(folder.path, "x");
     ASSERT_FALSE(into_folder.has_value());
     EXPECT_EQ(into_folder.error().stage, platform::AppendError::Stage::open);
+}
+
+TEST(PosixFiles, RenameNeverReplacesAndAPipeIsNoRegularFile) {
+    testing_support::TempDir folder;
+    auto files = platform::native_file_ops();
+    std::ofstream(folder.path / "a") << "a";
+    std::ofstream(folder.path / "b") << "b";
+    auto refused = files.rename_file(folder.path / "a", folder.path / "b");
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(), EEXIST);
+    EXPECT_EQ(files.read_file(folder.path / "b").value(), "b");
+    ASSERT_TRUE(files.rename_file(folder.path / "a", folder.path / "c").has_value());
+    EXPECT_EQ(files.read_file(folder.path / "c").value(), "a");
+    EXPECT_TRUE(files.is_not_found(files.read_file(folder.path / "a").error()));
+
+    ASSERT_EQ(::mkfifo((folder.path / "pipe").c_str(), 0600), 0);
+    EXPECT_FALSE(files.attributes(folder.path / "pipe").value().is_regular_file);
+    EXPECT_TRUE(files.attributes(folder.path / "c").value().is_regular_file);
+}
+
+// A pipe has no end until something writes to it; reading it would hold the host for good.
+TEST(PosixFiles, ImportingAPipeFailsAtOnce) {
+    testing_support::TempDir folder;
+    core::Context context = testing_support::make_test_context(folder.path);
+    fs::path pipe = folder.path / "profiles.json";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::optional<core::CommandResult> answer;
+    core::invoke_handler(
+        context, {"import_profiles", core::Json{{"path", pipe.string()}}},
+        [&](core::CommandResult result) { answer = std::move(result); },
+        [](std::function<void()> task) { task(); });
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->error(), "Could not read \"" + pipe.string() + "\": not a regular file");
 }
 
 } // namespace

@@ -20,6 +20,13 @@ platform::ProcessOps FakeProcesses::ops() const {
             return result;
         },
         .decode_output = [state = state](std::string_view bytes) { return state->decode(bytes); },
+        .creation_time = [state = state](std::uint32_t pid) -> std::optional<std::uint64_t> {
+            auto found = state->creation_times.find(pid);
+            if (found == state->creation_times.end()) {
+                return std::nullopt;
+            }
+            return found->second;
+        },
     };
 }
 

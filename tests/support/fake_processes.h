@@ -3,9 +3,11 @@
 #include "core/text.h"
 #include "platform/processes.h"
 
+#include <cstdint>
 #include <deque>
 #include <expected>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,11 +23,13 @@ struct ToolRun {
 using ToolResult = std::expected<platform::ProcessOutput, std::string>;
 
 // Child processes that never start: each run is recorded, and answered with the next scripted
-// result. A run beyond the script fails the test.
+// result. A run beyond the script fails the test. The process table holds the creation time of
+// each id that a process has; ids missing from it have none.
 struct FakeProcesses {
     struct State {
         std::vector<ToolRun> runs;
         std::deque<ToolResult> results;
+        std::map<std::uint32_t, std::uint64_t> creation_times;
         // How the tools' output bytes become text; UTF-8, as the stand-ins write it, unless a
         // test plays a system whose tools write another code page.
         std::function<std::string(std::string_view)> decode = core::text::utf8_lossy;
@@ -35,6 +39,9 @@ struct FakeProcesses {
     platform::ProcessOps ops() const;
     void script(ToolResult result) const { state->results.push_back(std::move(result)); }
     const std::vector<ToolRun>& runs() const { return state->runs; }
+    void set_creation_time(std::uint32_t pid, std::uint64_t time) const {
+        state->creation_times[pid] = time;
+    }
 };
 
 ToolResult exited(int exit_code, std::string out = "", std::string err = "");

@@ -6,7 +6,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -140,6 +142,37 @@ TEST(WindowsFiles, AppendFailuresTellTheStage) {
     auto missing_folder = files().append_to_file(folder.path / "no" / "log.txt", "x");
     ASSERT_FALSE(missing_folder.has_value());
     EXPECT_EQ(missing_folder.error().code, ERROR_PATH_NOT_FOUND);
+}
+
+TEST(WindowsFiles, RenameNeverReplacesAndListingGivesTheNames) {
+    testing_support::TempDir folder;
+    std::ofstream(folder.path / L"a", std::ios::binary) << "a";
+    std::ofstream(folder.path / L"b", std::ios::binary) << "b";
+    auto refused = files().rename_file(folder.path / L"a", folder.path / L"b");
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(), ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(files().read_file(folder.path / L"b").value(), "b");
+    ASSERT_TRUE(files().rename_file(folder.path / L"a", folder.path / L"c\u00FC").has_value());
+    EXPECT_EQ(files().read_file(folder.path / L"c\u00FC").value(), "a");
+
+    auto names = files().list_folder(folder.path).value();
+    std::ranges::sort(names);
+    EXPECT_EQ(names, (std::vector<fs::path>{L"b", L"c\u00FC"}));
+
+    EXPECT_TRUE(files().is_not_found(files().read_file(folder.path / L"a").error()));
+    EXPECT_TRUE(files().is_not_found(files().read_file(folder.path / L"x" / L"y").error()));
+    EXPECT_TRUE(files().is_not_found(files().list_folder(folder.path / L"x").error()));
+    EXPECT_FALSE(files().is_not_found(ERROR_ACCESS_DENIED));
+}
+
+TEST(WindowsFiles, OnlyAFileOnDiskIsARegularFile) {
+    testing_support::TempDir folder;
+    std::ofstream(folder.path / L"f", std::ios::binary) << "f";
+    EXPECT_TRUE(files().attributes(folder.path / L"f").value().is_regular_file);
+    EXPECT_FALSE(files().attributes(folder.path).value().is_regular_file);
+    auto device = files().attributes(L"\\\\.\\NUL");
+    ASSERT_TRUE(device.has_value()) << device.error();
+    EXPECT_FALSE(device->is_regular_file);
 }
 
 } // namespace

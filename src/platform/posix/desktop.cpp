@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -17,8 +18,17 @@ std::expected<void, OsCode> open_url(const std::string& url) {
     std::string program = "xdg-open";
     std::string address = url;
     char* argv[] = {program.data(), address.data(), nullptr};
+    // Only the standard handles: the web engine's sockets and shared memory stay with the host.
+    posix_spawn_file_actions_t actions{};
+    if (int code = posix_spawn_file_actions_init(&actions); code != 0) {
+        return std::unexpected(code);
+    }
+    int started = posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     pid_t pid = 0;
-    int started = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+    if (started == 0) {
+        started = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    }
+    posix_spawn_file_actions_destroy(&actions);
     if (started != 0) {
         return std::unexpected(started);
     }

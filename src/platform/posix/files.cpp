@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@ std::expected<FileAttributes, OsCode> attributes(const fs::path& path) {
         return std::unexpected(errno);
     }
     return FileAttributes{.is_directory = S_ISDIR(info.st_mode),
+                          .is_regular_file = S_ISREG(info.st_mode),
                           .size = static_cast<std::uintmax_t>(info.st_size)};
 }
 
@@ -75,6 +77,38 @@ std::expected<std::string, OsCode> read_file(const fs::path& path) {
     }
     ::close(fd);
     return content;
+}
+
+std::expected<void, OsCode> rename_file(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return {};
+    }
+    if (errno != EINVAL) {
+        return std::unexpected(errno);
+    }
+    // A file system without the no-replace flag: a hard link cannot replace either.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        return std::unexpected(errno);
+    }
+    ::unlink(from.c_str());
+    return {};
+}
+
+std::expected<std::vector<fs::path>, OsCode> list_folder(const fs::path& folder) {
+    std::error_code error;
+    std::vector<fs::path> names;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        names.push_back(entry->path().filename());
+    }
+    if (error) {
+        return std::unexpected(error.value());
+    }
+    return names;
+}
+
+bool is_not_found(OsCode code) {
+    return code == ENOENT || code == ENOTDIR;
 }
 
 fs::path temporary_sibling(const fs::path& target) {
@@ -144,6 +178,9 @@ FileOps native_file_ops() {
         .create_directories = create_directories,
         .remove_file = remove_file,
         .read_file = read_file,
+        .rename_file = rename_file,
+        .list_folder = list_folder,
+        .is_not_found = is_not_found,
         .write_file_atomically = write_file_atomically,
         .append_to_file = append_to_file,
     };

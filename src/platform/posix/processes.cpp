@@ -6,12 +6,15 @@
 
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <poll.h>
 #include <spawn.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -144,6 +147,12 @@ int prepare(SpawnSetup& setup) {
         code != 0) {
         return code;
     }
+    // Descriptors the host's libraries opened without close-on-exec must not reach the tools,
+    // nor through them the programs they start.
+    if (int code = posix_spawn_file_actions_addclosefrom_np(actions, STDERR_FILENO + 1);
+        code != 0) {
+        return code;
+    }
     // The child must not inherit the host's ignored signals or blocked mask: a tool that ignores
     // SIGTERM or SIGPIPE because the host does would behave unlike itself.
     sigset_t all, none;
@@ -256,10 +265,39 @@ std::expected<ProcessOutput, std::string> run_hidden(const std::string& tool,
     return output;
 }
 
+// The start time in clock ticks after boot: the 22nd field of /proc/{pid}/stat. The name in the
+// second field may hold blanks and parentheses, so the fields are counted from its last ")".
+std::optional<std::uint64_t> creation_time(std::uint32_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat)) {
+        return std::nullopt;
+    }
+    std::size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos) {
+        return std::nullopt;
+    }
+    std::istringstream fields(stat.substr(name_end + 1));
+    std::string field;
+    for (int number = 3; number <= 22; ++number) {
+        if (!(fields >> field)) {
+            return std::nullopt;
+        }
+    }
+    std::uint64_t ticks = 0;
+    auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), ticks);
+    if (error != std::errc() || end != field.data() + field.size()) {
+        return std::nullopt;
+    }
+    return ticks;
+}
+
 } // namespace
 
 ProcessOps native_process_ops() {
-    return ProcessOps{.run_hidden = run_hidden, .decode_output = core::text::utf8_lossy};
+    return ProcessOps{.run_hidden = run_hidden,
+                      .decode_output = core::text::utf8_lossy,
+                      .creation_time = creation_time};
 }
 
 } // namespace platform

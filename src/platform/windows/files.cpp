@@ -36,12 +36,18 @@ std::expected<FileAttributes, OsCode> attributes(const fs::path& path) {
         return std::unexpected(last_error());
     }
     HandleCloser closer{file};
+    // Pipes and devices have no file information of their own and are never plain files.
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        return FileAttributes{};
+    }
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(file, &info)) {
         return std::unexpected(last_error());
     }
+    const bool is_directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     return FileAttributes{
-        .is_directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+        .is_directory = is_directory,
+        .is_regular_file = !is_directory,
         .size = (static_cast<std::uintmax_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
     };
 }
@@ -120,6 +126,38 @@ std::expected<std::string, OsCode> read_file(const fs::path& path) {
     return content;
 }
 
+std::expected<void, OsCode> rename_file(const fs::path& from, const fs::path& to) {
+    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        return std::unexpected(last_error());
+    }
+    return {};
+}
+
+std::expected<std::vector<fs::path>, OsCode> list_folder(const fs::path& folder) {
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW((folder / L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return std::unexpected(last_error());
+    }
+    std::vector<fs::path> names;
+    do {
+        std::wstring_view name = found.cFileName;
+        if (name != L"." && name != L"..") {
+            names.emplace_back(name);
+        }
+    } while (FindNextFileW(search, &found));
+    OsCode code = last_error();
+    FindClose(search);
+    if (code != ERROR_NO_MORE_FILES) {
+        return std::unexpected(code);
+    }
+    return names;
+}
+
+bool is_not_found(OsCode code) {
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+}
+
 fs::path temporary_sibling(const fs::path& target) {
     static std::atomic<unsigned> counter{0};
     fs::path name = target.filename();
@@ -180,6 +218,9 @@ FileOps native_file_ops() {
         .create_directories = create_directories,
         .remove_file = remove_file,
         .read_file = read_file,
+        .rename_file = rename_file,
+        .list_folder = list_folder,
+        .is_not_found = is_not_found,
         .write_file_atomically = write_file_atomically,
         .append_to_file = append_to_file,
     };

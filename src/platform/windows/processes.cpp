@@ -115,6 +115,18 @@ std::expected<ProcessOutput, std::string> run_hidden(const std::string& tool,
     return output;
 }
 
+std::optional<std::uint64_t> creation_time(std::uint32_t pid) {
+    OwnedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    if (process.handle == nullptr) {
+        return std::nullopt;
+    }
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (!GetProcessTimes(process.handle, &created, &exited, &kernel, &user)) {
+        return std::nullopt;
+    }
+    return (static_cast<std::uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
 } // namespace
 
 ProcessOps native_process_ops() {
@@ -122,6 +134,7 @@ ProcessOps native_process_ops() {
         .run_hidden = run_hidden,
         .decode_output =
             [](std::string_view bytes) { return windows::utf8_from_code_page(bytes, GetOEMCP()); },
+        .creation_time = creation_time,
     };
 }
 
