@@ -2,7 +2,7 @@
 PRESET ?= $(if $(CI),ci,dev)
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build run test test-unit test-sanitize test-windows test-ui test-e2e ui-build format format-check clean
+.PHONY: setup build run test test-unit test-sanitize test-windows test-ui test-e2e bench bench-short ui-build format format-check clean
 
 setup:
 	bash scripts/setup
@@ -14,7 +14,7 @@ build: setup
 run: build
 	bash scripts/run-app
 
-test: build format-check test-unit test-sanitize test-ui test-windows test-e2e
+test: build format-check test-unit test-sanitize test-ui test-windows test-e2e bench-short
 
 test-unit:
 	ctest --preset $(PRESET) -j $(JOBS)
@@ -33,6 +33,17 @@ ui-build: setup
 # The real application under Xvfb, driven through its DevTools port (the harness starts Xvfb).
 test-e2e: build
 	cd e2e && npm test
+
+# The application against a bare web view, under Xvfb: one table of medians and ratios, also in
+# build/bench/results.md (about ten minutes; BENCH_ARGS=--record keeps it in bench/last-results.md).
+bench: build
+	cd bench && npm test
+	node bench/run.mjs $(BENCH_ARGS)
+
+# A few runs of every benchmark, so they keep working; the figures are not judged.
+bench-short: build
+	cd bench && npm test
+	node bench/run.mjs --short
 
 # Core and the Windows platform layer, cross-built with mingw-w64 and run under Wine.
 test-windows:
