@@ -1,19 +1,19 @@
 import { ArrowDown, ArrowUp, File, GripVertical, Pencil, X, type LucideIcon } from 'lucide-react';
-import type { DragEvent } from 'react';
-import type { RunState } from '../runner/runState';
+import { memo, type DragEvent } from 'react';
 import { useLauncherStore } from '../store/launcherStore';
 import type { ProgramEntry } from '../store/records';
 import { LaunchOptionsEditor } from './LaunchOptionsEditor';
-import { ledClassFor } from './ledClassFor';
 import { ProgramBadges } from './ProgramBadges';
 import type { ProgramIcon } from './programIcons';
 import { launchOptionsSummary } from './programListText';
 
-export interface RowDragHandlers {
-  onDragStart: () => void;
-  onDragOver: () => void;
-  onDrop: () => void;
-  onDragEnd: () => void;
+/** What the list does for its rows; the same functions for every row and every render. */
+export interface RowHandlers {
+  toggleEditor: (programId: string) => void;
+  dragStart: (programId: string) => void;
+  dragOver: (programId: string) => void;
+  drop: (programId: string) => void;
+  dragEnd: () => void;
 }
 
 interface ProgramRowProps {
@@ -21,15 +21,18 @@ interface ProgramRowProps {
   program: ProgramEntry;
   index: number;
   count: number;
-  run: RunState;
+  /** Colour class of the status light, and whether it glows. */
+  ledClass: string;
+  lit: boolean;
+  /** The failure text of the last run; null when the program did not fail. */
+  failure: string | null;
   icon: ProgramIcon | undefined;
   duplicated: boolean;
   missing: boolean;
   editing: boolean;
   dragged: boolean;
   dropTarget: boolean;
-  onToggleEditor: () => void;
-  drag: RowDragHandlers;
+  handlers: RowHandlers;
 }
 
 function RowButton({
@@ -58,44 +61,45 @@ function RowButton({
   );
 }
 
-export function ProgramRow({
+// Memoised: a keystroke in one label, or an icon arriving, redraws that row alone.
+export const ProgramRow = memo(function ProgramRow({
   profileId,
   program,
   index,
   count,
-  run,
+  ledClass,
+  lit,
+  failure,
   icon,
   duplicated,
   missing,
   editing,
   dragged,
   dropTarget,
-  onToggleEditor,
-  drag,
+  handlers,
 }: ProgramRowProps) {
   const renameProgram = useLauncherStore((s) => s.renameProgram);
   const moveProgram = useLauncherStore((s) => s.moveProgram);
   const removeProgram = useLauncherStore((s) => s.removeProgram);
 
-  const lit = index === run.activeProgramIndex ? 'led-on' : '';
-  const failure = Object.hasOwn(run.failed, program.id) ? (run.failed[program.id] ?? '') : null;
+  const toggleEditor = () => handlers.toggleEditor(program.id);
   const summary = editing ? null : launchOptionsSummary(program);
 
   const dragHandlers = {
     onDragStart: (event: DragEvent) => {
       event.dataTransfer?.setData('text/plain', program.label);
       if (event.dataTransfer) event.dataTransfer.effectAllowed = 'move';
-      drag.onDragStart();
+      handlers.dragStart(program.id);
     },
     onDragOver: (event: DragEvent) => {
       event.preventDefault();
-      drag.onDragOver();
+      handlers.dragOver(program.id);
     },
     onDrop: (event: DragEvent) => {
       event.preventDefault();
-      drag.onDrop();
+      handlers.drop(program.id);
     },
-    onDragEnd: drag.onDragEnd,
+    onDragEnd: handlers.dragEnd,
   };
 
   return (
@@ -111,7 +115,7 @@ export function ProgramRow({
       <span
         data-testid="status-light"
         aria-hidden
-        className={`led shrink-0 bg-current ${ledClassFor(index, run)} ${lit}`}
+        className={`led shrink-0 bg-current ${ledClass} ${lit ? 'led-on' : ''}`}
       />
       <span className="w-5 shrink-0 text-xs tabular-nums text-rack-600">{index + 1}</span>
       {icon ? (
@@ -138,7 +142,7 @@ export function ProgramRow({
           {program.path}
         </div>
         {editing && (
-          <LaunchOptionsEditor profileId={profileId} program={program} onDone={onToggleEditor} />
+          <LaunchOptionsEditor profileId={profileId} program={program} onDone={toggleEditor} />
         )}
         {summary !== null && (
           <div className="mt-0.5 truncate whitespace-pre text-detail text-phos-500/80">
@@ -151,7 +155,7 @@ export function ProgramRow({
           Icon={Pencil}
           tip="Edit launch options"
           hover="hover:text-phos-400"
-          onClick={onToggleEditor}
+          onClick={toggleEditor}
         />
         <RowButton
           Icon={ArrowUp}
@@ -176,4 +180,4 @@ export function ProgramRow({
       </div>
     </li>
   );
-}
+});

@@ -6,7 +6,8 @@ import type { Profile } from '../store/records';
 import { addPaths, browseForPrograms, pasteFromClipboard } from './addPrograms';
 import { watchFileDrops } from './fileDrops';
 import { FileDropOverlay } from './FileDropOverlay';
-import { ProgramRow } from './ProgramRow';
+import { ledClassFor } from './ledClassFor';
+import { ProgramRow, type RowHandlers } from './ProgramRow';
 import { duplicatedPaths, idsAfterDrop } from './programListText';
 import { useMissingFiles, useProgramIcons } from './useProgramChecks';
 
@@ -44,17 +45,37 @@ export function SequenceList({ profile, run }: { profile: Profile; run: RunState
     [],
   );
 
-  const dropRowOn = (targetId: string) => {
-    const { draggedId } = rowDrag;
-    setRowDrag(NO_ROW_DRAG);
-    if (draggedId === null) return;
-    const ids = idsAfterDrop(
-      profile.programs.map((program) => program.id),
-      draggedId,
-      targetId,
-    );
-    if (ids) reorderPrograms(profile.id, ids);
-  };
+  // The row handlers never change, so that a row redraws only when what it shows changes; they
+  // read the list and the drag as they stand when the event comes.
+  const latest = useRef({ profile, draggedId: rowDrag.draggedId });
+  useEffect(() => {
+    latest.current = { profile, draggedId: rowDrag.draggedId };
+  });
+  const handlers = useMemo<RowHandlers>(
+    () => ({
+      toggleEditor: (id) => setEditingId((open) => (open === id ? null : id)),
+      dragStart: (id) => setRowDrag({ draggedId: id, targetId: null }),
+      dragOver: (id) =>
+        setRowDrag((current) =>
+          current.draggedId === id || current.targetId === id
+            ? current
+            : { ...current, targetId: id },
+        ),
+      drop: (targetId) => {
+        const { profile: shown, draggedId } = latest.current;
+        setRowDrag(NO_ROW_DRAG);
+        if (draggedId === null) return;
+        const ids = idsAfterDrop(
+          shown.programs.map((program) => program.id),
+          draggedId,
+          targetId,
+        );
+        if (ids) reorderPrograms(shown.id, ids);
+      },
+      dragEnd: () => setRowDrag(NO_ROW_DRAG),
+    }),
+    [reorderPrograms],
+  );
 
   const programs = profile.programs;
   return (
@@ -93,27 +114,18 @@ export function SequenceList({ profile, run }: { profile: Profile; run: RunState
                 program={program}
                 index={index}
                 count={programs.length}
-                run={run}
+                ledClass={ledClassFor(index, run)}
+                lit={index === run.activeProgramIndex}
+                failure={
+                  Object.hasOwn(run.failed, program.id) ? (run.failed[program.id] ?? '') : null
+                }
                 icon={icons.get(program.path)}
                 duplicated={duplicates.has(program.path.toLowerCase())}
                 missing={missing.get(program.id) === true}
                 editing={editingId === program.id}
                 dragged={rowDrag.draggedId === program.id}
                 dropTarget={rowDrag.targetId === program.id}
-                onToggleEditor={() =>
-                  setEditingId((open) => (open === program.id ? null : program.id))
-                }
-                drag={{
-                  onDragStart: () => setRowDrag({ draggedId: program.id, targetId: null }),
-                  onDragOver: () =>
-                    setRowDrag((current) =>
-                      current.draggedId === program.id || current.targetId === program.id
-                        ? current
-                        : { ...current, targetId: program.id },
-                    ),
-                  onDrop: () => dropRowOn(program.id),
-                  onDragEnd: () => setRowDrag(NO_ROW_DRAG),
-                }}
+                handlers={handlers}
               />
             ))}
           </ol>
