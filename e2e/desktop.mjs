@@ -1,10 +1,11 @@
-// Reaches what the page cannot: the application's native windows (message boxes, file dialogs)
-// and its tray icon, driven through XTEST on the test display, as a user's keyboard and mouse
-// would.
+// Reaches what the page cannot: the application's native windows (message boxes, file dialogs),
+// its tray icon, the desktop clipboard and the picture of the whole display, driven through XTEST
+// on the test display, as a user's keyboard and mouse would.
 //
 //   const answer = app.page.evaluate(() => ask());      // the page opens an OK/Cancel box
 //   await pressInNativeDialog(/Corvel Dezuro/, 'Return'); // OK
 import { execFile, spawn } from 'node:child_process';
+import { pathToFileURL } from 'node:url';
 import { promisify } from 'node:util';
 import { useDisplay, waitFor } from './harness.mjs';
 
@@ -16,12 +17,42 @@ async function x11(tool, args) {
   return stdout.trim();
 }
 
-const xdotool = (args) => x11('xdotool', args);
+/** Runs xdotool on the test display and gives what it printed. */
+export const xdotool = (...args) => x11('xdotool', args);
+
+/** The whole test display as an xwd image, taken from outside the application. */
+export async function screenOfDisplay() {
+  const display = await useDisplay();
+  const { stdout } = await run('xwd', ['-root', '-silent'], {
+    env: { ...process.env, DISPLAY: display },
+    encoding: 'buffer',
+    maxBuffer: 64 * 1024 * 1024,
+  });
+  return stdout;
+}
+
+/** The lines of `xwininfo -root -tree`: every window of the display with its name and size. */
+export async function windowTree() {
+  return (await x11('xwininfo', ['-root', '-tree'])).split('\n');
+}
+
+/**
+ * Puts the files on the desktop clipboard as a file manager's copy does: xclip owns the selection
+ * for as long as it runs. Gives the xclip process, for the test to end.
+ */
+export async function offerFilesOnClipboard(files) {
+  const owner = spawn('xclip', ['-quiet', '-selection', 'clipboard', '-t', 'text/uri-list', '-i'], {
+    env: { ...process.env, DISPLAY: await useDisplay() },
+    stdio: ['pipe', 'ignore', 'ignore'],
+  });
+  owner.stdin.end(files.map((file) => pathToFileURL(file).href).join('\r\n') + '\r\n');
+  return owner;
+}
 
 /** Ids of the visible windows whose title matches the pattern (xdotool's regular expression). */
 export async function findWindows(titlePattern) {
   try {
-    const out = await xdotool(['search', '--onlyvisible', '--name', titlePattern]);
+    const out = await xdotool('search', '--onlyvisible', '--name', titlePattern);
     return out ? out.split('\n') : [];
   } catch {
     return []; // xdotool ends with status 1 when nothing matches
@@ -57,16 +88,16 @@ export async function nativeDialogShown(titlePattern = '.') {
  */
 export async function pressInNativeDialog(titlePattern, ...keys) {
   const id = await waitForNativeDialog(titlePattern);
-  await xdotool(['windowfocus', '--sync', id]);
-  for (const key of keys) await xdotool(['key', '--clearmodifiers', key]);
+  await xdotool('windowfocus', '--sync', id);
+  for (const key of keys) await xdotool('key', '--clearmodifiers', key);
   return id;
 }
 
 /** Focuses the native dialog and types the text into its focused field (a file dialog's name). */
 export async function typeInNativeDialog(titlePattern, text) {
   const id = await waitForNativeDialog(titlePattern);
-  await xdotool(['windowfocus', '--sync', id]);
-  await xdotool(['type', '--delay', '20', text]);
+  await xdotool('windowfocus', '--sync', id);
+  await xdotool('type', '--delay', '20', text);
   return id;
 }
 
@@ -74,9 +105,10 @@ export async function typeInNativeDialog(titlePattern, text) {
  * Starts a system tray host (trayer) on the test display, so that applications started after it
  * put their tray icon there. Gives a function that ends it.
  */
-export async function startTrayHost() {
+export async function startTrayHost({ width = 64 } = {}) {
   const display = await useDisplay();
-  const tray = spawn('trayer', ['--edge', 'top', '--align', 'right', '--widthtype', 'pixel', '--width', '64', '--height', '24'], {
+  const size = ['--widthtype', 'pixel', '--width', String(width), '--height', '24'];
+  const tray = spawn('trayer', ['--edge', 'top', '--align', 'right', ...size], {
     env: { ...process.env, DISPLAY: display },
     stdio: 'ignore',
     detached: true,
@@ -124,9 +156,9 @@ async function viewableTopLevelWindows() {
 export async function chooseTrayMenuItem(name, position) {
   const icon = await findTrayIcon(name);
   const before = new Set(await viewableTopLevelWindows());
-  await xdotool(['mousemove', '--window', icon, '11', '11', 'click', '3']);
+  await xdotool('mousemove', '--window', icon, '11', '11', 'click', '3');
   await waitFor(async () => (await viewableTopLevelWindows()).some((id) => !before.has(id)), {
     what: 'the tray menu',
   });
-  await xdotool(['key', ...Array(position).fill('Down'), 'Return']);
+  await xdotool('key', ...Array(position).fill('Down'), 'Return');
 }

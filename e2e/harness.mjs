@@ -1,7 +1,8 @@
 // Starts the real application under Xvfb with a fresh home for each test, connects to its page
 // through the DevTools port, and cleans up every process it started.
 //
-//   import { startApp, spawnApp } from '../harness.mjs';
+//   import { appsOfEachTest, startApp, spawnApp } from '../harness.mjs';
+//   const { start } = appsOfEachTest(); // started in a test, stopped after it
 //   const app = await startApp({ args: ['--autostart'] });
 //   await app.invoke('get_launch_args');
 //   await app.stop();
@@ -11,7 +12,7 @@ import { mkdtempSync, mkdirSync, chmodSync, rmSync, existsSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { after } from 'node:test';
+import { after, afterEach } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 import WebSocket from 'ws';
@@ -271,4 +272,59 @@ export async function evaluateDirectly(port, expression) {
 export async function listPages(port) {
   const targets = await (await fetch(`http://127.0.0.1:${port}/json`)).json();
   return targets.filter((t) => t.type === 'page');
+}
+
+/**
+ * The applications of a test file: each test starts its own, and they (and the helper processes
+ * a test hands over with keepHelper) end after it. beforeStop(app) runs before each is stopped.
+ */
+export function appsOfEachTest({ beforeStop = () => {} } = {}) {
+  const running = [];
+  const helpers = [];
+  afterEach(async () => {
+    while (helpers.length) helpers.pop().kill('SIGKILL');
+    while (running.length) {
+      const app = running.pop();
+      await beforeStop(app);
+      await app.stop();
+    }
+  });
+  /** Leaves the application to the test, which has ended it itself. */
+  const untrack = (app) => void running.splice(running.indexOf(app), 1);
+  return {
+    async start(options) {
+      const app = await startApp(options);
+      running.push(app);
+      return app;
+    },
+    /** Stops the application now rather than after the test. */
+    async stop(app) {
+      untrack(app);
+      await app.stop();
+    },
+    untrack,
+    keepHelper(child) {
+      helpers.push(child);
+      return child;
+    },
+  };
+}
+
+/** A button of the page found by its visible text or its tooltip, optionally inside an element. */
+export async function pageButton(page, name, within = null) {
+  const handle = await page.waitForFunction(
+    (root, wanted) =>
+      [...(root ?? document).querySelectorAll('button')].find(
+        (b) => b.textContent.trim() === wanted || b.title === wanted,
+      ),
+    { timeout: 15000 },
+    within,
+    name,
+  );
+  return handle.asElement();
+}
+
+/** Presses a button of the page, found by its text or tooltip, with the mouse. */
+export async function pressButton(page, name, within = null) {
+  await (await pageButton(page, name, within)).click();
 }

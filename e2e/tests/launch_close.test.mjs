@@ -7,7 +7,6 @@ import {
   mkdirSync,
   mkdtempSync,
   readFileSync,
-  readdirSync,
   rmSync,
   writeFileSync,
 } from 'node:fs';
@@ -15,6 +14,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, afterEach, before, test } from 'node:test';
 import { startApp, waitFor } from '../harness.mjs';
+import { endTree, isAlive, readLaunchLog } from '../fixtures.mjs';
 
 const folder = mkdtempSync(path.join(tmpdir(), 'corvel-e2e-programs-'));
 const recordPath = path.join(folder, 'record');
@@ -42,40 +42,6 @@ async function readRecord() {
   const [cwd, rest] = readFileSync(recordPath, 'utf8').split(/\n(.*)/s);
   return { cwd, args: rest.split('\0').slice(0, -1) };
 }
-
-function processState(pid) {
-  try {
-    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-    return stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-  } catch {
-    return null;
-  }
-}
-
-const isAlive = (pid) => {
-  const state = processState(pid);
-  return state !== null && state[0] !== 'Z';
-};
-
-function childrenOf(pid) {
-  return readdirSync('/proc')
-    .filter((name) => /^\d+$/.test(name))
-    .filter((name) => processState(name)?.[1] === String(pid))
-    .map(Number);
-}
-
-// Ends a launched program and its children, whatever the test did with it.
-function endTree(pid) {
-  for (const child of childrenOf(pid)) endTree(child);
-  try {
-    process.kill(pid, 'SIGKILL');
-  } catch {
-    // already gone
-  }
-}
-
-const readLog = () =>
-  existsSync(app.dirs.launchLog) ? readFileSync(app.dirs.launchLog, 'utf8') : '';
 
 async function launch(request) {
   const pid = await app.invoke('launch_program', {
@@ -115,7 +81,7 @@ test('launch_program starts the program with exactly its arguments and working f
   assert.equal(typeof pid, 'number');
   assert.deepEqual(await readRecord(), { cwd: work, args: ['--port', '7', 'my log.txt', "it's"] });
   assert.ok(isAlive(pid));
-  assert.ok(readLog().includes(`] launched "Worker" (${worker}) OK — pid ${pid}\n`));
+  assert.ok(readLaunchLog(app.dirs).includes(`] launched "Worker" (${worker}) OK — pid ${pid}\n`));
 });
 
 test('close_program ends a program that heeds the polite request', async () => {
@@ -125,7 +91,7 @@ test('close_program ends a program that heeds the polite request', async () => {
 
   assert.equal(await app.invoke('close_program', { label: 'Polite', pid }), null);
   assert.ok(!isAlive(pid));
-  assert.ok(readLog().includes(`] closed "Polite" (pid ${pid}) OK — closed gracefully\n`));
+  assert.ok(readLaunchLog(app.dirs).includes(`] closed "Polite" (pid ${pid}) OK — closed gracefully\n`));
 });
 
 test('close_program forces a program that ignores the polite request after the pause', async () => {
@@ -136,7 +102,7 @@ test('close_program forces a program that ignores the polite request after the p
   assert.equal(await app.invoke('close_program', { label: 'Stubborn', pid }), null);
   assert.ok(!isAlive(pid));
   assert.ok(
-    readLog().includes(`] closed "Stubborn" (pid ${pid}) OK — force-closed after no response\n`),
+    readLaunchLog(app.dirs).includes(`] closed "Stubborn" (pid ${pid}) OK — force-closed after no response\n`),
   );
 });
 
@@ -168,7 +134,7 @@ test('a token with a blank and a trailing backslash, and wildcard characters in 
     args: ['C:\\My Files\\', 'plain\\', 'x \\\\', "it's"],
   });
   assert.ok(isAlive(pid));
-  assert.ok(readLog().includes(`] launched "Rig" (${worker}) OK — pid ${pid}\n`));
+  assert.ok(readLaunchLog(app.dirs).includes(`] launched "Rig" (${worker}) OK — pid ${pid}\n`));
 });
 
 test('a missing file answers the failure text and logs the FAILED line', async () => {
@@ -183,5 +149,5 @@ test('a missing file answers the failure text and logs the FAILED line', async (
   const text =
     'Start-Process : This command cannot be run due to the error: The system cannot find the file specified.';
   assert.equal(error, text);
-  assert.ok(readLog().includes(`] FAILED "Gone" (${missing}): ${text}\n`));
+  assert.ok(readLaunchLog(app.dirs).includes(`] FAILED "Gone" (${missing}): ${text}\n`));
 });

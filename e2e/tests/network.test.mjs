@@ -1,18 +1,10 @@
 // The update check and the usage ping through the real application. The vendor site it is built
 // with does not resolve here, so every request fails the way it does for an unreachable site.
 import assert from 'node:assert/strict';
-import { afterEach, test } from 'node:test';
-import { startApp } from '../harness.mjs';
+import { test } from 'node:test';
+import { appsOfEachTest } from '../harness.mjs';
 
-const running = [];
-async function start(options) {
-  const app = await startApp(options);
-  running.push(app);
-  return app;
-}
-afterEach(async () => {
-  while (running.length) await running.pop().stop();
-});
+const { start } = appsOfEachTest();
 
 // The site the application was built with (CMake's CORVEL_VENDOR_SITE).
 const vendorSite = process.env.CORVEL_VENDOR_SITE ?? 'https://www.tovrin.example';

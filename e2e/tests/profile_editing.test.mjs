@@ -2,50 +2,47 @@
 // sliders and the sequence list, with the desktop clipboard, the native OK/Cancel box and the
 // file-open dialog; every change must be in profiles.json at once and survive a restart.
 import assert from 'node:assert/strict';
-import { execFile, spawn } from 'node:child_process';
-import { chmodSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, rmSync } from 'node:fs';
 import path from 'node:path';
-import { afterEach, test } from 'node:test';
-import { pathToFileURL } from 'node:url';
-import { promisify } from 'node:util';
+import { test } from 'node:test';
 import {
+  findWindows,
   nativeDialogShown,
+  offerFilesOnClipboard,
   pressInNativeDialog,
   typeInNativeDialog,
   waitForNativeDialog,
+  xdotool,
 } from '../desktop.mjs';
-import { artifactsDir, makeHome, sleep, startApp, useDisplay, waitFor } from '../harness.mjs';
+import {
+  profileRecord,
+  programRecord,
+  readSavedState,
+  seedSavedState,
+  statePath,
+  writeWaitingProgram,
+} from '../fixtures.mjs';
+import {
+  appsOfEachTest,
+  artifactsDir,
+  makeHome,
+  pressButton,
+  sleep,
+  waitFor,
+} from '../harness.mjs';
 
-const running = [];
-const helpers = [];
+const apps = appsOfEachTest();
+const { stop } = apps;
 async function start(options) {
-  const app = await startApp(options);
-  running.push(app);
+  const app = await apps.start(options);
   // The full page shows once the saved state is loaded.
   await app.page.waitForFunction(() => document.body.textContent.includes('Launch sequence'), {
     timeout: 20000,
   });
   return app;
 }
-async function stop(app) {
-  running.splice(running.indexOf(app), 1);
-  await app.stop();
-}
-afterEach(async () => {
-  while (helpers.length) helpers.pop().kill('SIGKILL');
-  while (running.length) await running.pop().stop();
-});
 
-const run = promisify(execFile);
-async function xdotool(...args) {
-  const { stdout } = await run('xdotool', args, {
-    env: { ...process.env, DISPLAY: await useDisplay() },
-  });
-  return stdout.trim();
-}
-
-const mainWindow = async () =>
-  (await xdotool('search', '--onlyvisible', '--name', '^Corvel Dezuro$')).split('\n')[0];
+const mainWindow = async () => (await findWindows('^Corvel Dezuro$'))[0];
 
 /**
  * Drags with the desktop's own mouse from one point of the page to another, in small steps, as a
@@ -92,54 +89,25 @@ async function rowGrips(page) {
   });
 }
 
-const statePath = (dirs) => path.join(dirs.appData, 'profiles.json');
-const readState = (dirs) => JSON.parse(readFileSync(statePath(dirs), 'utf8'));
-
 /** Waits until the saved state meets the check, and gives it. */
 function savedState(dirs, check, what) {
   return waitFor(
     () => {
       if (!existsSync(statePath(dirs))) return null;
-      const state = readState(dirs);
+      const state = readSavedState(dirs);
       return check(state) ? state : null;
     },
     { what },
   );
 }
 
-function writeProgram(file) {
-  mkdirSync(path.dirname(file), { recursive: true });
-  writeFileSync(file, '#!/bin/sh\nwhile :; do sleep 1; done\n');
-  chmodSync(file, 0o755);
-  return file;
-}
-
 /** Puts the files on the desktop clipboard as a file manager's copy does. */
 async function copyFiles(app, files) {
-  const owner = spawn('xclip', ['-quiet', '-selection', 'clipboard', '-t', 'text/uri-list', '-i'], {
-    env: { ...process.env, DISPLAY: await useDisplay() },
-    stdio: ['pipe', 'ignore', 'ignore'],
-  });
-  helpers.push(owner);
-  owner.stdin.end(files.map((file) => pathToFileURL(file).href).join('\r\n') + '\r\n');
+  apps.keepHelper(await offerFilesOnClipboard(files));
   // xclip owns the selection only once it has read its input.
   await waitFor(async () => (await app.invoke('read_clipboard_files')).length === files.length, {
     what: 'the copied files on the clipboard',
   });
-}
-
-/** A button found by its visible text or its tooltip, optionally inside an element. */
-async function button(page, name, within = null) {
-  const handle = await page.waitForFunction(
-    (root, wanted) =>
-      [...(root ?? document).querySelectorAll('button')].find(
-        (b) => b.textContent.trim() === wanted || b.title === wanted,
-      ),
-    { timeout: 15000 },
-    within,
-    name,
-  );
-  return handle.asElement();
 }
 
 /** What the sequence list shows, row by row. */
@@ -184,11 +152,11 @@ const sidebarNames = (page) =>
 test('programs pasted from the desktop clipboard show their rows; a deleted file is badged at the next change', async () => {
   const app = await start();
   const folder = path.join(app.dirs.home, 'Station Tools');
-  const alpha = writeProgram(path.join(folder, 'Alpha.exe'));
-  const beta = writeProgram(path.join(folder, 'Beta.exe'));
+  const alpha = writeWaitingProgram(path.join(folder, 'Alpha.exe'));
+  const beta = writeWaitingProgram(path.join(folder, 'Beta.exe'));
 
   await copyFiles(app, [alpha, beta]);
-  await (await button(app.page, 'Paste')).click();
+  await pressButton(app.page, 'Paste');
   const rows = await waitFor(
     async () => {
       const shown = await listRows(app.page);
@@ -243,7 +211,7 @@ test('programs pasted from the desktop clipboard show their rows; a deleted file
 
   // Pasting the same files again adds nothing and says so in a native box.
   await copyFiles(app, [alpha]);
-  await (await button(app.page, 'Paste')).click();
+  await pressButton(app.page, 'Paste');
   await waitForNativeDialog('Corvel');
   await pressInNativeDialog('Corvel', 'Return');
   await waitFor(async () => !(await nativeDialogShown('Corvel')), { what: 'the box to close' });
@@ -277,27 +245,27 @@ test('a profile renamed by double-click and a settle delay moved by keys are sav
 test('a profile is deleted only after OK in the native box, and everything survives a restart', async () => {
   const dirs = makeHome();
   let app = await start({ dirs });
-  const program = writeProgram(path.join(dirs.home, 'Logger.exe'));
+  const program = writeWaitingProgram(path.join(dirs.home, 'Logger.exe'));
   await copyFiles(app, [program]);
-  await (await button(app.page, 'Paste')).click();
+  await pressButton(app.page, 'Paste');
   await savedState(dirs, (s) => s.profiles[0].programs.length === 1, 'the pasted program');
 
-  await (await button(app.page, 'New profile')).click();
-  await (await button(app.page, 'New profile')).click();
+  await pressButton(app.page, 'New profile');
+  await pressButton(app.page, 'New profile');
   await savedState(dirs, (s) => s.profiles.length === 3, 'three profiles');
   assert.deepEqual(await sidebarNames(app.page), ['Shack Startup', 'Profile 2', 'Profile 3']);
 
   const deleteProfile2 = async () => {
     const row = await profileRow(app.page, 'Profile 2');
     await row.hover();
-    await (await button(app.page, 'Delete profile', row)).click();
+    await pressButton(app.page, 'Delete profile', row);
   };
   await deleteProfile2();
   await pressInNativeDialog('Corvel', 'Escape');
   await waitFor(async () => !(await nativeDialogShown('Corvel')), { what: 'the box to close' });
   await sleep(500);
   assert.deepEqual(await sidebarNames(app.page), ['Shack Startup', 'Profile 2', 'Profile 3']);
-  assert.equal(readState(dirs).profiles.length, 3);
+  assert.equal(readSavedState(dirs).profiles.length, 3);
 
   await deleteProfile2();
   await pressInNativeDialog('Corvel', 'Return');
@@ -315,7 +283,7 @@ test('a profile is deleted only after OK in the native box, and everything survi
   await (await sliderOf(app.page, 'Delay between profiles')).focus();
   await app.page.keyboard.press('ArrowRight');
   await savedState(dirs, (s) => s.interProfileDelaySeconds === 4, 'the delay between profiles');
-  const before = readState(dirs);
+  const before = readSavedState(dirs);
   await stop(app);
 
   app = await start({ dirs });
@@ -343,9 +311,9 @@ test('a profile is deleted only after OK in the native box, and everything survi
 
 test('programs chosen in the file-open dialog are added', async () => {
   const app = await start();
-  const program = writeProgram(path.join(app.dirs.home, 'Panadapter.exe'));
+  const program = writeWaitingProgram(path.join(app.dirs.home, 'Panadapter.exe'));
 
-  await (await button(app.page, 'Add program')).click();
+  await pressButton(app.page, 'Add program');
   await typeInNativeDialog('.', program);
   await pressInNativeDialog('.', 'Return');
   const state = await savedState(
@@ -358,44 +326,20 @@ test('programs chosen in the file-open dialog are added', async () => {
   await waitFor(async () => (await listRows(app.page)).length === 1, { what: 'its row' });
 
   // A cancelled dialog adds nothing.
-  await (await button(app.page, 'Add program')).click();
+  await pressButton(app.page, 'Add program');
   await pressInNativeDialog('.', 'Escape');
   await sleep(500);
-  assert.equal(readState(app.dirs).profiles[0].programs.length, 1);
+  assert.equal(readSavedState(app.dirs).profiles[0].programs.length, 1);
 });
 
 function seedProfiles(dirs, profiles) {
-  mkdirSync(dirs.appData, { recursive: true });
-  writeFileSync(
-    statePath(dirs),
-    JSON.stringify({ profiles, activeProfileId: profiles[0].id, theme: 'phoenix' }),
-  );
+  seedSavedState(dirs, { profiles, activeProfileId: profiles[0].id, theme: 'phoenix' });
 }
-
-const programRecord = (id, label, programPath, fields = {}) => ({
-  id,
-  label,
-  path: programPath,
-  args: '',
-  cwd: '',
-  runAsAdmin: false,
-  ...fields,
-});
-
-const profileRecord = (id, name, programs, fields = {}) => ({
-  id,
-  name,
-  initialDelaySeconds: 20,
-  interDelaySeconds: 5,
-  autoBoot: false,
-  programs,
-  ...fields,
-});
 
 test('a program row dragged onto another takes its place', async () => {
   const dirs = makeHome();
   const programs = ['A', 'B', 'C', 'D'].map((id) =>
-    programRecord(id, `Program ${id}`, writeProgram(path.join(dirs.home, `${id}.exe`))),
+    programRecord(id, `Program ${id}`, writeWaitingProgram(path.join(dirs.home, `${id}.exe`))),
   );
   seedProfiles(dirs, [profileRecord('p', 'Shack', programs)]);
   const app = await start({ dirs });
@@ -422,9 +366,9 @@ test('a program row dragged onto another takes its place', async () => {
 test('screenshot: a profile with several programs, badges and an open editor', async () => {
   const dirs = makeHome();
   const tools = path.join(dirs.home, 'Station');
-  const logger = writeProgram(path.join(tools, 'Logger.exe'));
-  const rig = writeProgram(path.join(tools, 'RigControl.exe'));
-  const cluster = writeProgram(path.join(tools, 'Cluster.bat'));
+  const logger = writeWaitingProgram(path.join(tools, 'Logger.exe'));
+  const rig = writeWaitingProgram(path.join(tools, 'RigControl.exe'));
+  const cluster = writeWaitingProgram(path.join(tools, 'Cluster.bat'));
   seedProfiles(dirs, [
     profileRecord(
       'shack',
@@ -462,7 +406,7 @@ test('screenshot: a profile with several programs, badges and an open editor', a
     ],
   );
   const editRow = (await app.page.$$('[data-testid="program-row"]'))[2];
-  await (await button(app.page, 'Edit launch options', editRow)).click();
+  await pressButton(app.page, 'Edit launch options', editRow);
   await app.page.keyboard.type('--port 4532');
   await savedState(dirs, (s) => s.profiles[0].programs[2].args === '--port 4532', 'the arguments');
   // The list keeps two rows in view in the window's first size: the badged ones, here.

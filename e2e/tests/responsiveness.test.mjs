@@ -1,7 +1,6 @@
 // The window, the tray's hand-overs and the framework commands stay live while the page's
 // commands wait on child processes, and ending the application lets the running command finish.
 import assert from 'node:assert/strict';
-import { execFile, spawn } from 'node:child_process';
 import {
   chmodSync,
   existsSync,
@@ -16,23 +15,17 @@ import {
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, afterEach, test } from 'node:test';
-import { promisify } from 'node:util';
-import { appPath, artifactsDir, sleep, spawnApp, startApp, useDisplay, waitFor } from '../harness.mjs';
+import { screenOfDisplay, startTrayHost, windowTree, xdotool } from '../desktop.mjs';
+import { isAlive, readLaunchLog } from '../fixtures.mjs';
+import { appPath, appsOfEachTest, artifactsDir, sleep, spawnApp, waitFor } from '../harness.mjs';
 
-const run = promisify(execFile);
 const folder = mkdtempSync(path.join(tmpdir(), 'corvel-e2e-busy-'));
-const running = [];
 const launched = new Set();
-const trays = [];
+const endTrays = [];
 
-async function start(options) {
-  const app = await startApp(options);
-  running.push(app);
-  return app;
-}
+const { start } = appsOfEachTest();
 
 afterEach(async () => {
-  while (running.length) await running.pop().stop();
   for (const pid of launched) {
     try {
       process.kill(pid, 'SIGKILL');
@@ -41,13 +34,7 @@ afterEach(async () => {
     }
   }
   launched.clear();
-  for (const tray of trays.splice(0)) {
-    try {
-      process.kill(-tray.pid, 'SIGKILL');
-    } catch {
-      // already gone
-    }
-  }
+  for (const end of endTrays.splice(0)) end();
 });
 after(() => rmSync(folder, { recursive: true, force: true }));
 
@@ -73,27 +60,6 @@ async function launchStubborn(app, label) {
   launched.add(pid);
   await waitFor(() => existsSync(`${file}.started`), { what: `${label} to start` });
   return { label, pid, file };
-}
-
-const isAlive = (pid) => {
-  try {
-    return !readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].startsWith('Z');
-  } catch {
-    return false;
-  }
-};
-
-const readLog = (dirs) => (existsSync(dirs.launchLog) ? readFileSync(dirs.launchLog, 'utf8') : '');
-
-/** The whole test display as an xwd image, taken from outside the application. */
-async function screenOfDisplay() {
-  const display = await useDisplay();
-  const { stdout } = await run('xwd', ['-root', '-silent'], {
-    env: { ...process.env, DISPLAY: display },
-    encoding: 'buffer',
-    maxBuffer: 64 * 1024 * 1024,
-  });
-  return stdout;
 }
 
 // The page's views are not what is tested here: a counter of the test's own changes the page
@@ -138,31 +104,9 @@ function callAllAtOnce(app, calls) {
 }
 
 // A small system tray on the test display, so the application's tray icon can be clicked.
-async function startTray() {
-  const display = await useDisplay();
-  const tray = spawn(
-    'trayer',
-    ['--edge', 'top', '--align', 'right', '--widthtype', 'pixel', '--width', '100', '--height', '24'],
-    { env: { ...process.env, DISPLAY: display }, stdio: 'ignore', detached: true },
-  );
-  trays.push(tray);
-  await waitFor(async () => (await windowTree()).some((line) => line.includes('"panel": ("panel" "trayer")')), {
-    what: 'the tray panel',
-  });
-}
-
-async function windowTree() {
-  const display = await useDisplay();
-  const { stdout } = await run('xwininfo', ['-root', '-tree'], { env: { ...process.env, DISPLAY: display } });
-  return stdout.split('\n');
-}
+const startTray = async () => endTrays.push(await startTrayHost({ width: 100 }));
 
 const appWindowLine = /^\s*(0x[0-9a-f]+) "Corvel Dezuro": \("corvel-dezuro" "Corvel Dezuro"\)\s+(\d+)x(\d+)/;
-
-async function xdotool(...args) {
-  const display = await useDisplay();
-  await run('xdotool', args, { env: { ...process.env, DISPLAY: display } });
-}
 
 test('while closes wait on stubborn programs, the window repaints, the framework answers and a later start hands over', async () => {
   const app = await start();
@@ -200,7 +144,7 @@ test('while closes wait on stubborn programs, the window repaints, the framework
 
   // The closes still take their full course, one after another, and are answered in call order.
   assert.deepEqual(await order, ['Alpha', 'Bravo', 'Charlie', 'path_exists']);
-  const log = readLog(app.dirs);
+  const log = readLaunchLog(app.dirs);
   for (const { label, pid } of programs) {
     assert.ok(!isAlive(pid), `${label} is still running`);
     assert.ok(log.includes(`] closed "${label}" (pid ${pid}) OK — force-closed after no response\n`), log);
@@ -244,7 +188,7 @@ test('during a close the tray menu opens, and its "Quit" lets the close finish b
   assert.deepEqual(await app.exited, { code: 0, signal: null }, app.child.output);
   assert.ok(!isAlive(stubborn.pid), 'the close was cut off');
   assert.ok(
-    readLog(app.dirs).includes(`] closed "Stubborn" (pid ${stubborn.pid}) OK — force-closed after no response\n`),
+    readLaunchLog(app.dirs).includes(`] closed "Stubborn" (pid ${stubborn.pid}) OK — force-closed after no response\n`),
   );
 });
 
@@ -288,7 +232,7 @@ test('asked to end during a close, the application finishes that close, drops th
   process.kill(app.child.pid, 'SIGTERM');
   assert.deepEqual(await app.exited, { code: 0, signal: null }, app.child.output);
 
-  const log = readLog(app.dirs);
+  const log = readLaunchLog(app.dirs);
   assert.ok(!isAlive(stubborn.pid), 'the close was cut off');
   assert.ok(log.includes(`] closed "Stubborn" (pid ${stubborn.pid}) OK — force-closed after no response\n`), log);
   assert.ok(!log.includes('queued behind the close'), log);

@@ -1,86 +1,56 @@
 // Running profiles from the window, the log-on start and the tray: real worker programs started
 // through the stand-ins, the page driven as a user would.
 import assert from 'node:assert/strict';
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { after, afterEach, test } from 'node:test';
-import { artifactsDir, makeHome, sleep, startApp, waitFor } from '../harness.mjs';
+import { after, test } from 'node:test';
+import { appsOfEachTest, artifactsDir, makeHome, pressButton, sleep, waitFor } from '../harness.mjs';
 import { chooseTrayMenuItem, nativeDialogShown, pressInNativeDialog, startTrayHost } from '../desktop.mjs';
+import {
+  endTree,
+  isAlive,
+  profileRecord,
+  programRecord,
+  readLaunchLog,
+  seedSavedState,
+  writeWaitingProgram,
+} from '../fixtures.mjs';
 
 const folder = mkdtempSync(path.join(tmpdir(), 'corvel-e2e-runs-'));
-const running = [];
 after(() => rmSync(folder, { recursive: true, force: true }));
-afterEach(async () => {
-  while (running.length) {
-    const app = running.pop();
+const apps = appsOfEachTest({
+  beforeStop: (app) => {
     for (const pid of launchedPids(app)) endTree(pid);
-    await app.stop();
-  }
+  },
 });
 
 /** A program that only waits; several names share one script. */
 function worker(name) {
   const file = path.join(folder, name);
-  if (!existsSync(file)) {
-    writeFileSync(file, '#!/bin/sh\nwhile :; do sleep 1; done\n');
-    chmodSync(file, 0o755);
-  }
-  return file;
+  return existsSync(file) ? file : writeWaitingProgram(file);
 }
 
-function program(label) {
-  return { id: `id-${label}`, label, path: worker(`${label.toLowerCase()}.exe`), args: '', cwd: '', runAsAdmin: false };
-}
+const program = (label) => programRecord(`id-${label}`, label, worker(`${label.toLowerCase()}.exe`));
 
-function profile(name, labels, fields = {}) {
-  return {
-    id: `profile-${name}`,
-    name,
+const profile = (name, labels, fields = {}) =>
+  profileRecord(`profile-${name}`, name, labels.map(program), {
     initialDelaySeconds: 0,
     interDelaySeconds: 0,
-    autoBoot: false,
-    programs: labels.map(program),
     ...fields,
-  };
-}
+  });
 
 /** Starts the application on a saved state written before it starts. */
 async function start(profiles, { args = [], interProfileDelaySeconds = 3, activeProfileId = profiles[0].id } = {}) {
   const dirs = makeHome();
-  mkdirSync(dirs.appData, { recursive: true });
-  const state = { profiles, activeProfileId, interProfileDelaySeconds, theme: 'phoenix' };
-  writeFileSync(path.join(dirs.appData, 'profiles.json'), JSON.stringify(state));
-  const app = await startApp({ dirs, args });
-  running.push(app);
-  return app;
+  seedSavedState(dirs, { profiles, activeProfileId, interProfileDelaySeconds, theme: 'phoenix' });
+  return apps.start({ dirs, args });
 }
 
-const readLog = (app) => (existsSync(app.dirs.launchLog) ? readFileSync(app.dirs.launchLog, 'utf8') : '');
-const logLines = (app) => readLog(app).split('\n').filter(Boolean).map((line) => line.replace(/^\[[^\]]*\] /, ''));
+const logLines = (app) => readLaunchLog(app.dirs).split('\n').filter(Boolean).map((line) => line.replace(/^\[[^\]]*\] /, ''));
 
 function launchedPids(app) {
-  return [...readLog(app).matchAll(/ OK — pid (\d+)$/gm)].map((match) => Number(match[1]));
-}
-
-function processAlive(pid) {
-  try {
-    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-    return stat.slice(stat.lastIndexOf(')') + 2)[0] !== 'Z';
-  } catch {
-    return false;
-  }
-}
-
-function endTree(pid) {
-  try {
-    for (const child of readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').split(' ').filter(Boolean)) {
-      endTree(Number(child));
-    }
-    process.kill(pid, 'SIGKILL');
-  } catch {
-    // already gone
-  }
+  return [...readLaunchLog(app.dirs).matchAll(/ OK — pid (\d+)$/gm)].map((match) => Number(match[1]));
 }
 
 const barText = (app) => app.page.evaluate(() => document.querySelector('[role="status"]')?.textContent ?? null);
@@ -114,20 +84,6 @@ async function recordBarTexts(app) {
   return () => app.page.evaluate(() => window.barTexts);
 }
 
-/** Presses a button of the page by its text, with the mouse. */
-async function press(app, name) {
-  const button = await waitFor(
-    async () => {
-      for (const handle of await app.page.$$('button')) {
-        if ((await handle.evaluate((b) => b.textContent)) === name) return handle;
-      }
-      return null;
-    },
-    { what: `the button "${name}"` },
-  );
-  await button.click();
-}
-
 /** Asks to close the window; the host hands a page's own close request to the same handler. */
 const requestClose = (app) => app.page.evaluate(() => window.close());
 
@@ -139,7 +95,7 @@ test('"Run sequence" counts down, launches both programs and "Close all profiles
   assert.deepEqual(await barButtons(app), ['Run sequence', 'Close all profiles']);
 
   const texts = await recordBarTexts(app);
-  await press(app, 'Run sequence');
+  await pressButton(app.page, 'Run sequence');
   await waitForBar(app, 'Sequence complete');
   const shown = await texts();
   const milestones = [
@@ -164,19 +120,19 @@ test('"Run sequence" counts down, launches both programs and "Close all profiles
   assert.match(lines[2], /^launched "Bravo" \(.*bravo\.exe\) OK — pid \d+$/);
   assert.equal(lines[3], '--- sequence complete ---');
   const pids = launchedPids(app);
-  assert.ok(pids.every(processAlive), 'both programs run');
+  assert.ok(pids.every(isAlive), 'both programs run');
 
   mkdirSync(artifactsDir, { recursive: true });
   await app.page.mouse.move(0, 300);
   await app.page.screenshot({ path: path.join(artifactsDir, 'run-complete-phoenix.png') });
-  await press(app, 'Theme: Phoenix');
+  await pressButton(app.page, 'Theme: Phoenix');
   await waitFor(() => app.page.evaluate(() => document.documentElement.dataset.theme === 'rack'), {
     what: 'the rack theme',
   });
   await app.page.mouse.move(0, 300);
   await app.page.screenshot({ path: path.join(artifactsDir, 'run-complete-rack.png') });
 
-  await press(app, 'Close all profiles');
+  await pressButton(app.page, 'Close all profiles');
   await waitForBar(app, 'Sequence closed', 30000);
   assert.deepEqual(logLines(app).slice(4), [
     '--- closing sequence: "Station" (2 program(s)) ---',
@@ -184,39 +140,39 @@ test('"Run sequence" counts down, launches both programs and "Close all profiles
     `closed "Alpha" (pid ${pids[0]}) OK — closed gracefully`,
     '--- close sequence complete ---',
   ]);
-  await waitFor(() => pids.every((pid) => !processAlive(pid)), { what: 'both programs to end' });
+  await waitFor(() => pids.every((pid) => !isAlive(pid)), { what: 'both programs to end' });
 });
 
 test('Pause, Resume, Skip and Stop do what the bar says during countdowns', async () => {
   const app = await start([profile('Station', ['Alpha', 'Bravo'], { initialDelaySeconds: 30, interDelaySeconds: 30 })]);
-  await press(app, 'Run sequence');
+  await pressButton(app.page, 'Run sequence');
   await waitForBar(app, /^Settling — launching in \d+s$/);
   assert.deepEqual(await barButtons(app), ['Pause', 'Skip', 'Stop']);
   mkdirSync(artifactsDir, { recursive: true });
   await app.page.screenshot({ path: path.join(artifactsDir, 'run-countdown.png') });
 
-  await press(app, 'Pause');
+  await pressButton(app.page, 'Pause');
   await waitForBar(app, 'Settling — paused');
   assert.deepEqual(await barButtons(app), ['Resume', 'Skip', 'Stop']);
   await app.page.screenshot({ path: path.join(artifactsDir, 'run-paused.png') });
   await sleep(2500);
   assert.equal(await barText(app), 'Settling — paused');
 
-  await press(app, 'Resume');
+  await pressButton(app.page, 'Resume');
   const resumedAt = secondsShown(await waitForBar(app, /^Settling — launching in \d+s$/));
   await waitFor(async () => secondsShown(await barText(app)) < resumedAt, { what: 'the countdown to go on' });
-  assert.ok(!readLog(app).includes('launched'), 'nothing launched during the settle countdown');
+  assert.ok(!readLaunchLog(app.dirs).includes('launched'), 'nothing launched during the settle countdown');
 
-  await press(app, 'Skip');
+  await pressButton(app.page, 'Skip');
   await waitForBar(app, /^Next program in \d+s$/);
   assert.match(logLines(app).at(-1), /^launched "Alpha" .* OK — pid \d+$/);
 
-  await press(app, 'Stop');
+  await pressButton(app.page, 'Stop');
   await waitForBar(app, 'Ready');
   assert.deepEqual(await barButtons(app), ['Run sequence', 'Close all profiles']);
-  await waitFor(() => readLog(app).includes('sequence stopped by user mid-run'), { what: 'the stop line' });
+  await waitFor(() => readLaunchLog(app.dirs).includes('sequence stopped by user mid-run'), { what: 'the stop line' });
   await sleep(1500);
-  assert.ok(!readLog(app).includes('"Bravo"'), 'the second program was never launched');
+  assert.ok(!readLaunchLog(app.dirs).includes('"Bravo"'), 'the second program was never launched');
   assert.equal(await barText(app), 'Ready');
 });
 
@@ -229,10 +185,10 @@ test('an --autostart start runs the auto-boot profiles one after another and kee
     ],
     { args: ['--autostart'], interProfileDelaySeconds: 2 },
   );
-  await waitFor(() => readLog(app).includes('--- sequence complete ---\n'), { what: "A's run" });
+  await waitFor(() => readLaunchLog(app.dirs).includes('--- sequence complete ---\n'), { what: "A's run" });
   // Between the profiles the chain waits for the delay and the window stays in the tray.
-  assert.ok(!readLog(app).includes('"Charlie"'), 'C waits for the delay between profiles');
-  await waitFor(() => readLog(app).includes('launched "Charlie"'), { what: "C's run", timeoutMs: 30000 });
+  assert.ok(!readLaunchLog(app.dirs).includes('"Charlie"'), 'C waits for the delay between profiles');
+  await waitFor(() => readLaunchLog(app.dirs).includes('launched "Charlie"'), { what: "C's run", timeoutMs: 30000 });
   await waitFor(() => logLines(app).at(-1) === '--- sequence complete ---', { what: "C's end" });
   assert.deepEqual(
     logLines(app).map((line) => line.replace(/ \(.*/, '')),
@@ -248,7 +204,7 @@ test('an --autostart start runs the auto-boot profiles one after another and kee
   );
   assert.equal(await isVisible(app), false);
   await waitForBar(app, 'Sequence complete');
-  assert.ok(launchedPids(app).every(processAlive));
+  assert.ok(launchedPids(app).every(isAlive));
 });
 
 test('closing the window hides it; during a countdown it asks, Cancel keeps the run and OK stops it', async () => {
@@ -260,7 +216,7 @@ test('closing the window hides it; during a countdown it asks, Cancel keeps the 
 
   await app.invoke('plugin:window|show', {});
   await waitFor(() => isVisible(app), { what: 'the window to come back' });
-  await press(app, 'Run sequence');
+  await pressButton(app.page, 'Run sequence');
   await waitForBar(app, /^Settling — launching in \d+s$/);
 
   await requestClose(app);
@@ -273,10 +229,10 @@ test('closing the window hides it; during a countdown it asks, Cancel keeps the 
   await pressInNativeDialog('Corvel', 'Return');
   await waitFor(async () => (await isVisible(app)) === false, { what: 'the window to hide' });
   assert.equal(await barText(app), 'Ready');
-  await waitFor(() => readLog(app).includes('sequence stopped by user during boot delay'), {
+  await waitFor(() => readLaunchLog(app.dirs).includes('sequence stopped by user during boot delay'), {
     what: 'the stop line',
   });
-  assert.ok(!readLog(app).includes('launched'), 'nothing was launched');
+  assert.ok(!readLaunchLog(app.dirs).includes('launched'), 'nothing was launched');
 });
 
 test('the tray\'s "Run active profile now" runs the active profile, and is ignored while it runs', async () => {

@@ -7,14 +7,21 @@ import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'n
 import path from 'node:path';
 import { afterEach, test } from 'node:test';
 import { nativeDialogShown, pressInNativeDialog, typeInNativeDialog } from '../desktop.mjs';
-import { artifactsDir, makeHome, repoRoot, sleep, startApp, waitFor } from '../harness.mjs';
+import {
+  profileRecord,
+  programRecord,
+  readSavedState,
+  seedSavedState,
+  standinsDir,
+  writeWaitingProgram,
+} from '../fixtures.mjs';
+import { appsOfEachTest, artifactsDir, makeHome, repoRoot, sleep, waitFor } from '../harness.mjs';
 
-const running = [];
+const apps = appsOfEachTest();
 const launchedPids = new Set();
 
 async function start(options) {
-  const app = await startApp(options);
-  running.push(app);
+  const app = await apps.start(options);
   await waitFor(() => app.page.evaluate(() => !!document.querySelector('footer')), {
     what: 'the full page',
   });
@@ -30,31 +37,24 @@ afterEach(async () => {
     }
   }
   launchedPids.clear();
-  while (running.length) await running.pop().stop();
 });
 
 // ---- saved state and the stand-ins' stores ------------------------------------------------------
 
-function program(label, file, runAsAdmin = false) {
-  return { id: `g-${label}`, label, path: file, args: '', cwd: '', runAsAdmin };
-}
+const program = (label, file, runAsAdmin = false) =>
+  programRecord(`g-${label}`, label, file, { runAsAdmin });
 
-function profile(name, { autoBoot = false, programs = [], initialDelaySeconds = 20 } = {}) {
-  return {
-    id: `p-${name.replace(/\W/g, '')}`,
-    name,
+const profile = (name, { autoBoot = false, programs = [], initialDelaySeconds = 20 } = {}) =>
+  profileRecord(`p-${name.replace(/\W/g, '')}`, name, programs, {
     initialDelaySeconds,
     interDelaySeconds: 1,
     autoBoot,
-    programs,
-  };
-}
+  });
 
 /** A home whose saved state holds these profiles; the installation id keeps start-up quiet. */
 function homeWith(profiles, settings = {}) {
   const dirs = makeHome();
-  mkdirSync(dirs.appData, { recursive: true });
-  const state = {
+  seedSavedState(dirs, {
     profiles,
     activeProfileId: profiles[0]?.id ?? null,
     autostartEnabled: false,
@@ -64,25 +64,19 @@ function homeWith(profiles, settings = {}) {
     installId: 'e2e0000000000000e2e0000000000000',
     usageStatsEnabled: false,
     ...settings,
-  };
-  writeFileSync(path.join(dirs.appData, 'profiles.json'), JSON.stringify(state));
+  });
   return dirs;
 }
 
-const savedState = (dirs) =>
-  JSON.parse(readFileSync(path.join(dirs.appData, 'profiles.json'), 'utf8'));
-
-const standins = (dirs) => path.join(dirs.config, 'corvel-dezuro-standins');
-
 function runValueNames(dirs) {
-  const file = path.join(standins(dirs), 'run-key.json');
+  const file = path.join(standinsDir(dirs), 'run-key.json');
   if (!existsSync(file)) return [];
   const run = JSON.parse(readFileSync(file, 'utf8'))['Software\\Microsoft\\Windows\\CurrentVersion\\Run'];
   return Object.keys(run ?? {});
 }
 
 function taskNames(dirs) {
-  const file = path.join(standins(dirs), 'scheduled-tasks.json');
+  const file = path.join(standinsDir(dirs), 'scheduled-tasks.json');
   if (!existsSync(file)) return [];
   return JSON.parse(readFileSync(file, 'utf8')).tasks.map((task) => task.name);
 }
@@ -99,13 +93,7 @@ async function entryBecomes(dirs, expected) {
 }
 
 // A program for the launch: it only waits until it is ended.
-function writeWorker(dirs) {
-  const file = path.join(dirs.home, 'Tools', 'worker.exe');
-  mkdirSync(path.dirname(file), { recursive: true });
-  writeFileSync(file, '#!/bin/sh\nwhile :; do sleep 1; done\n');
-  chmodSync(file, 0o755);
-  return file;
-}
+const writeWorker = (dirs) => writeWaitingProgram(path.join(dirs.home, 'Tools', 'worker.exe'));
 
 // ---- acting in the page as a user -----------------------------------------------------------
 
@@ -189,8 +177,8 @@ test('auto-boot switches and the method choice keep the start-up entry in line',
   await press(app.page, 'Auto-boot Shack');
   await press(app.page, 'Auto-boot Contest');
   await entryBecomes(dirs, { run: [], tasks: [] });
-  await waitFor(() => savedState(dirs).autostartEnabled === false, { what: 'the saved state' });
-  const saved = savedState(dirs);
+  await waitFor(() => readSavedState(dirs).autostartEnabled === false, { what: 'the saved state' });
+  const saved = readSavedState(dirs);
   assert.deepEqual(saved.profiles.map((p) => p.autoBoot), [false, false]);
   assert.equal(saved.autostartMethod, 'task');
 });
@@ -206,10 +194,9 @@ test('the theme button switches the theme, and it holds after a restart', async 
     () => [...document.querySelectorAll('footer button')].find((b) => b.textContent === 'Theme: Rack')?.title,
   );
   assert.equal(tip, 'Switch to the Phoenix colour scheme');
-  await waitFor(() => savedState(dirs).theme === 'rack', { what: 'the saved theme' });
+  await waitFor(() => readSavedState(dirs).theme === 'rack', { what: 'the saved theme' });
 
-  await app.stop();
-  running.pop();
+  await apps.stop(app);
   app = await start({ dirs });
   assert.equal(await themeOf(app.page), 'rack');
   await press(app.page, 'Theme: Rack');
@@ -219,15 +206,11 @@ test('the theme button switches the theme, and it holds after a restart', async 
 test('"View log" shows a run\'s lines, and clearing asks first', async () => {
   const dirs = makeHome();
   const worker = writeWorker(dirs);
-  mkdirSync(dirs.appData, { recursive: true });
-  writeFileSync(
-    path.join(dirs.appData, 'profiles.json'),
-    JSON.stringify({
-      profiles: [profile('Shack', { initialDelaySeconds: 1, programs: [program('Worker', worker)] })],
-      usageStatsEnabled: false,
-      installId: 'e2e0000000000000e2e0000000000000',
-    }),
-  );
+  seedSavedState(dirs, {
+    profiles: [profile('Shack', { initialDelaySeconds: 1, programs: [program('Worker', worker)] })],
+    usageStatsEnabled: false,
+    installId: 'e2e0000000000000e2e0000000000000',
+  });
   const app = await start({ dirs });
 
   await press(app.page, 'View log');
@@ -294,7 +277,7 @@ test('profiles go out through the save dialog and come back through the open dia
   await press(app.page, 'Import profiles');
   await chooseInFileDialog('Open', exported);
   await pressInNativeDialog('^Corvel Dezuro$', 'Return');
-  await waitFor(() => JSON.stringify(savedState(dirs).profiles) === JSON.stringify(profiles), {
+  await waitFor(() => JSON.stringify(readSavedState(dirs).profiles) === JSON.stringify(profiles), {
     what: 'the exported profiles saved again',
   });
   assert.deepEqual(await autoBootLines(app.page), ['Shack', 'Contest "night"']);
@@ -378,20 +361,17 @@ test('screenshots of the settings, the log box and the update prompt in both the
     `[2026-12-${day} 07:00:33] --- sequence complete ---`,
   ];
   writeFileSync(dirs.launchLog, ['10', '11', '12', '13', '14'].flatMap(morning).join('\n') + '\n');
-  writeFileSync(
-    path.join(dirs.appData, 'profiles.json'),
-    JSON.stringify({
-      profiles: [
-        profile('Shack Startup', {
-          autoBoot: true,
-          programs: [program('Logger', worker), program('Rig control', worker, true), program('Cluster', worker)],
-        }),
-        profile('Contest', { programs: [program('Logger', worker)] }),
-        profile('Digital modes', { autoBoot: true, programs: [program('Decoder', worker)] }),
-      ],
-      installId: 'e2e0000000000000e2e0000000000000',
-    }),
-  );
+  seedSavedState(dirs, {
+    profiles: [
+      profile('Shack Startup', {
+        autoBoot: true,
+        programs: [program('Logger', worker), program('Rig control', worker, true), program('Cluster', worker)],
+      }),
+      profile('Contest', { programs: [program('Logger', worker)] }),
+      profile('Digital modes', { autoBoot: true, programs: [program('Decoder', worker)] }),
+    ],
+    installId: 'e2e0000000000000e2e0000000000000',
+  });
   const app = await start({ dirs });
   await offerUpdate(app);
   await app.page.keyboard.press('Escape');

@@ -2,11 +2,12 @@
 // "--autostart" start and the page's access to the host.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync } from 'node:fs';
+import { mkdirSync } from 'node:fs';
 import path from 'node:path';
-import { afterEach, test } from 'node:test';
+import { test } from 'node:test';
 import {
   appPath,
+  appsOfEachTest,
   artifactsDir,
   evaluateDirectly,
   listPages,
@@ -14,23 +15,15 @@ import {
   repoRoot,
   sleep,
   spawnApp,
-  startApp,
   waitFor,
 } from '../harness.mjs';
+import { readLaunchLog } from '../fixtures.mjs';
 
-const running = [];
-async function start(options) {
-  const app = await startApp(options);
-  running.push(app);
-  return app;
-}
-afterEach(async () => {
-  while (running.length) await running.pop().stop();
-});
+const apps = appsOfEachTest();
+const { start } = apps;
 
 const isVisible = (app) => app.invoke('plugin:window|is_visible', {});
 const visibility = (app) => app.page.evaluate(() => document.visibilityState);
-const readLog = (dirs) => (existsSync(dirs.launchLog) ? readFileSync(dirs.launchLog, 'utf8') : '');
 
 test('the page comes from the embedded files, in the phoenix colours, in a 900 × 680 window', async () => {
   const app = await start();
@@ -94,22 +87,21 @@ test('starting without a display says in one line how to run under Xvfb', () => 
 test('get_launch_args lists the program path first and the arguments as given', async () => {
   const plain = await start();
   assert.deepEqual(await plain.invoke('get_launch_args'), [appPath]);
-  await plain.stop();
-  running.pop();
+  await apps.stop(plain);
 
   // Look-alikes of the flag are not the flag: the window stays and nothing is logged.
   const lookAlikes = ['--Autostart', '-autostart', '--autostart=1', 'two words'];
   const app = await start({ args: lookAlikes });
   assert.deepEqual(await app.invoke('get_launch_args'), [appPath, ...lookAlikes]);
   assert.equal(await isVisible(app), true);
-  assert.equal(readLog(app.dirs), '');
+  assert.equal(readLaunchLog(app.dirs), '');
 });
 
 test('an --autostart start hides the window and writes its line to the launch log', async () => {
   const app = await start({ args: ['--autostart', '--autostart'] });
   await waitFor(async () => (await isVisible(app)) === false, { what: 'the window to hide' });
   await waitFor(async () => (await visibility(app)) === 'hidden', { what: 'the page to be hidden' });
-  assert.match(readLog(app.dirs), /^\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\] --- autostart launch ---\n$/);
+  assert.match(readLaunchLog(app.dirs), /^\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\] --- autostart launch ---\n$/);
   assert.deepEqual(await app.invoke('get_launch_args'), [appPath, '--autostart', '--autostart']);
 });
 
@@ -126,7 +118,7 @@ test('a second start exits with 0 and brings the running window back', async () 
 
   await waitFor(async () => (await isVisible(app)) === true, { what: 'the window to come back' });
   await waitFor(async () => (await visibility(app)) === 'visible', { what: 'the page to be visible' });
-  assert.equal(readLog(app.dirs), '');
+  assert.equal(readLaunchLog(app.dirs), '');
   assert.equal((await app.browser.pages()).length, 1);
 });
 
@@ -161,7 +153,7 @@ test('a lock and socket left by a crashed instance do not block the next start',
   const dirs = first.dirs;
   first.child.kill('SIGKILL');
   await first.exited;
-  running.pop();
+  apps.untrack(first);
   first.browser.disconnect();
 
   const next = await start({ dirs });

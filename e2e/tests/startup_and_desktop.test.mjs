@@ -1,7 +1,6 @@
 // The start-up entry, program icons, the clipboard's file list and the download page, through the
 // real application and the stand-ins for the Windows tools.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import {
   chmodSync,
   existsSync,
@@ -11,26 +10,14 @@ import {
   writeFileSync,
 } from 'node:fs';
 import path from 'node:path';
-import { afterEach, test } from 'node:test';
-import { pathToFileURL } from 'node:url';
-import { appPath, makeHome, startApp, useDisplay, waitFor } from '../harness.mjs';
+import { test } from 'node:test';
+import { offerFilesOnClipboard } from '../desktop.mjs';
+import { standinsDir } from '../fixtures.mjs';
+import { appPath, appsOfEachTest, makeHome, waitFor } from '../harness.mjs';
 
-const running = [];
-const helpers = [];
-async function start(options) {
-  const app = await startApp(options);
-  running.push(app);
-  return app;
-}
-afterEach(async () => {
-  while (helpers.length) {
-    const helper = helpers.pop();
-    helper.kill('SIGKILL');
-  }
-  while (running.length) await running.pop().stop();
-});
+const apps = appsOfEachTest();
+const { start } = apps;
 
-const standins = (dirs) => path.join(dirs.config, 'corvel-dezuro-standins');
 const readJson = (file) => JSON.parse(readFileSync(file, 'utf8'));
 // The host names itself by its resolved path.
 const hostPath = () => realpathSync(appPath);
@@ -42,7 +29,7 @@ test('the start-up entry switches between a log-on task and a Run value, and off
 
   assert.equal(await app.invoke('set_autostart', { enabled: true, method: 'task' }), null);
   assert.deepEqual(await app.invoke('get_autostart_status'), { enabled: true, method: 'task' });
-  const tasks = readJson(path.join(standins(app.dirs), 'scheduled-tasks.json')).tasks;
+  const tasks = readJson(path.join(standinsDir(app.dirs), 'scheduled-tasks.json')).tasks;
   assert.deepEqual(tasks, [
     {
       name: 'CorvelDezuro',
@@ -54,8 +41,8 @@ test('the start-up entry switches between a log-on task and a Run value, and off
 
   assert.equal(await app.invoke('set_autostart', { enabled: true, method: 'registry' }), null);
   assert.deepEqual(await app.invoke('get_autostart_status'), { enabled: true, method: 'registry' });
-  assert.deepEqual(readJson(path.join(standins(app.dirs), 'scheduled-tasks.json')).tasks, []);
-  const runKey = readJson(path.join(standins(app.dirs), 'run-key.json'));
+  assert.deepEqual(readJson(path.join(standinsDir(app.dirs), 'scheduled-tasks.json')).tasks, []);
+  const runKey = readJson(path.join(standinsDir(app.dirs), 'run-key.json'));
   const value = runKey['Software\\Microsoft\\Windows\\CurrentVersion\\Run'].CorvelDezuro;
   assert.equal(value.type, 1);
   assert.equal(Buffer.from(value.data, 'hex').toString('utf16le'), `"${hostPath()}" --autostart\0`);
@@ -96,14 +83,7 @@ test("the clipboard's file list comes from the desktop clipboard's file URLs", a
   assert.deepEqual(await app.invoke('read_clipboard_files'), []);
 
   const files = [path.join(app.dirs.home, 'a.sh'), path.join(app.dirs.home, 'b c', 'Stück.sh')];
-  const uriList = files.map((file) => pathToFileURL(file).href).join('\r\n') + '\r\n';
-  // xclip owns the selection for as long as it runs, as a file manager would after a copy.
-  const owner = spawn('xclip', ['-quiet', '-selection', 'clipboard', '-t', 'text/uri-list', '-i'], {
-    env: { ...process.env, DISPLAY: await useDisplay() },
-    stdio: ['pipe', 'ignore', 'ignore'],
-  });
-  helpers.push(owner);
-  owner.stdin.end(uriList);
+  apps.keepHelper(await offerFilesOnClipboard(files));
   const paths = await waitFor(
     async () => {
       const answer = await app.invoke('read_clipboard_files');

@@ -1,10 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { clearMocks, emitHostEvent, mockHost } from '../host';
 import { CLOSE_REQUESTED_EVENT } from '../host/window';
-import { deferred, finish } from '../runner/testHarness';
+import { finish } from '../runner/testHarness';
 import { useLauncherStore } from '../store/launcherStore';
 import type { Profile, ProgramEntry } from '../store/records';
 import { settle } from '../store/storeTestHost';
+import { deferred } from '../views/viewTestKit';
 import {
   CLOSE_WHILE_BUSY_QUESTION,
   LauncherController,

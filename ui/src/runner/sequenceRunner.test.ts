@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { clearMocks } from '../host';
 import { IDLE_RUN_STATE, SequenceRunner } from './sequenceRunner';
-import { deferred, finish, makeHarness, profile, program } from './testHarness';
+import { deferred } from '../views/viewTestKit';
+import { finish, makeHarness, profile, program } from './testHarness';
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => {

@@ -78,14 +78,3 @@ export async function finish(promise: Promise<void>, limitMs = 120_000): Promise
   }
   await promise;
 }
-
-/** A host answer the test releases by hand, to act while a command is in flight. */
-export function deferred<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (reason: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}

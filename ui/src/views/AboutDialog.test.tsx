@@ -3,9 +3,9 @@ import userEvent from '@testing-library/user-event';
 import { expect, it } from 'vitest';
 import { recordHost } from '../store/storeTestHost';
 import { AboutDialog } from './AboutDialog';
-import { withFreshStore } from './viewTestSetup';
+import { resetBetweenTests } from './viewTestKit';
 
-withFreshStore();
+resetBetweenTests({ hydrated: true });
 
 it('shows the name, the page version, the credit line and the tagline, and calls nothing', async () => {
   const calls = recordHost();

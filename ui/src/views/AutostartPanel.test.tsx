@@ -4,9 +4,9 @@ import { describe, expect, it, vi } from 'vitest';
 import type { AutostartMethod } from '../store/records';
 import { commandsOf, messagesShown, recordHost, savedTexts } from '../store/storeTestHost';
 import { AutostartPanel } from './AutostartPanel';
-import { profile, program, seedStore, store, withFreshStore } from './viewTestSetup';
+import { profile, program, patchStore, store, resetBetweenTests } from './viewTestKit';
 
-withFreshStore();
+resetBetweenTests({ hydrated: true });
 
 const HINT = 'Has an admin program — Task Scheduler method recommended below';
 const lines = () => screen.getAllByRole('listitem').map((li) => li.textContent);
@@ -25,8 +25,10 @@ describe('order numbers and the header icon', () => {
     { flags: ['true' as unknown as boolean, false, true], shown: ['A', 'B', '1.C'], lit: 'true' },
   ])('auto-boot $flags shows $shown', ({ flags, shown, lit }) => {
     recordHost();
-    seedStore({
-      profiles: ['A', 'B', 'C'].map((name, i) => profile(name, flags[i]!, [program('x')])),
+    patchStore({
+      profiles: ['A', 'B', 'C'].map((name, i) =>
+        profile(name, { autoBoot: flags[i]!, programs: [program('x')] }),
+      ),
     });
     render(<AutostartPanel />);
     expect(lines()).toEqual(shown);
@@ -35,8 +37,11 @@ describe('order numbers and the header icon', () => {
 
   it('switching one on lights the icon and numbers it; switching A off renumbers B', async () => {
     const calls = recordHost();
-    seedStore({
-      profiles: [profile('A', true, [program('a')]), profile('B', false, [program('b')])],
+    patchStore({
+      profiles: [
+        profile('A', { autoBoot: true, programs: [program('a')] }),
+        profile('B', { autoBoot: false, programs: [program('b')] }),
+      ],
     });
     render(<AutostartPanel />);
     const user = userEvent.setup();
@@ -60,8 +65,8 @@ describe('order numbers and the header icon', () => {
 
   it('keeps two imported profiles with one id apart', () => {
     recordHost();
-    const twin = profile('Twin', true, [program('t')]);
-    seedStore({ profiles: [twin, { ...twin, name: 'Twin again' }] });
+    const twin = profile('Twin', { autoBoot: true, programs: [program('t')] });
+    patchStore({ profiles: [twin, { ...twin, name: 'Twin again' }] });
     render(<AutostartPanel />);
     expect(lines()).toEqual(['1.Twin', '2.Twin again']);
   });
@@ -75,8 +80,13 @@ describe('the Task Scheduler hint', () => {
     ['auto-boot without elevated programs', true, false, 'registry', false],
   ])('%s', (_case, autoBoot, admin, method, shown) => {
     recordHost();
-    seedStore({
-      profiles: [profile('Shack', autoBoot, [program('plain'), program('rig', admin)])],
+    patchStore({
+      profiles: [
+        profile('Shack', {
+          autoBoot,
+          programs: [program('plain'), program('rig', { runAsAdmin: admin })],
+        }),
+      ],
       autostartMethod: method,
     });
     render(<AutostartPanel />);
@@ -87,7 +97,7 @@ describe('the Task Scheduler hint', () => {
 describe('the auto-boot switch', () => {
   it('refuses an empty profile with a message and changes nothing', async () => {
     const calls = recordHost();
-    seedStore({ profiles: [profile('Contest "night"', false)] });
+    patchStore({ profiles: [profile('Contest "night"', { autoBoot: false })] });
     render(<AutostartPanel />);
 
     await userEvent.setup().click(switchOf('Contest "night"'));
@@ -102,7 +112,7 @@ describe('the auto-boot switch', () => {
 
   it('switches off a profile that has become empty', async () => {
     const calls = recordHost();
-    seedStore({ profiles: [profile('Emptied', true)] });
+    patchStore({ profiles: [profile('Emptied', { autoBoot: true })] });
     render(<AutostartPanel />);
 
     await userEvent.setup().click(switchOf('Emptied'));
@@ -120,7 +130,10 @@ describe('the auto-boot switch', () => {
         throw 'schtasks failed: access denied\n';
       },
     });
-    seedStore({ profiles: [profile('A', false, [program('a')])], autostartMethod: 'task' });
+    patchStore({
+      profiles: [profile('A', { autoBoot: false, programs: [program('a')] })],
+      autostartMethod: 'task',
+    });
     render(<AutostartPanel />);
 
     await userEvent.setup().click(switchOf('A'));
@@ -140,7 +153,7 @@ describe('the start-up method', () => {
 
   it('shows both options with their texts, the stored one selected', () => {
     recordHost();
-    seedStore({ profiles: [profile('A', false)], autostartMethod: 'task' });
+    patchStore({ profiles: [profile('A', { autoBoot: false })], autostartMethod: 'task' });
     render(<AutostartPanel />);
     const options = screen.getAllByRole('radio');
     expect(options.map((o) => o.closest('label')?.textContent)).toEqual([
@@ -153,8 +166,11 @@ describe('the start-up method', () => {
 
   it('choosing the other method stores it and remakes the entry, also with no auto-boot', async () => {
     const calls = recordHost();
-    seedStore({
-      profiles: [profile('A', true, [program('a', true)]), profile('B', false)],
+    patchStore({
+      profiles: [
+        profile('A', { autoBoot: true, programs: [program('a', { runAsAdmin: true })] }),
+        profile('B', { autoBoot: false }),
+      ],
     });
     render(<AutostartPanel />);
     const user = userEvent.setup();
@@ -172,7 +188,7 @@ describe('the start-up method', () => {
 
   it('choosing the option already selected does nothing', async () => {
     const calls = recordHost();
-    seedStore({ profiles: [profile('A', true, [program('a')])] });
+    patchStore({ profiles: [profile('A', { autoBoot: true, programs: [program('a')] })] });
     render(<AutostartPanel />);
 
     await userEvent.setup().click(radio('Startup registry'));

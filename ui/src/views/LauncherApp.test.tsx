@@ -1,12 +1,10 @@
-import { act, cleanup, render, screen } from '@testing-library/react';
+import { act, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
-import { deferred } from '../runner/testHarness';
 import { useLauncherStore } from '../store/launcherStore';
 import { commandsOf, messagesShown, recordHost, settle } from '../store/storeTestHost';
 import { LauncherApp } from './LauncherApp';
-
-const initial = useLauncherStore.getState();
+import { deferred, resetBetweenTests } from './viewTestKit';
 
 const savedState = JSON.stringify({
   profiles: [
@@ -23,14 +21,14 @@ const savedState = JSON.stringify({
   theme: 'rack',
 });
 
+resetBetweenTests();
+
 beforeEach(() => {
-  useLauncherStore.setState(initial, true);
   // The update and usage timers repeat for the page's life; the tests end them.
   vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
 });
 
 afterEach(() => {
-  cleanup();
   vi.clearAllTimers();
   vi.useRealTimers();
   document.documentElement.setAttribute('data-theme', 'phoenix');

@@ -3,9 +3,9 @@ import userEvent from '@testing-library/user-event';
 import { describe, expect, it } from 'vitest';
 import { commandsOf, messagesShown, recordHost, settle } from '../store/storeTestHost';
 import { LogViewer } from './LogViewer';
-import { deferred, withFreshStore } from './viewTestSetup';
+import { deferred, resetBetweenTests } from './viewTestKit';
 
-withFreshStore();
+resetBetweenTests({ hydrated: true });
 
 const LOG =
   '[2026-12-14 09:00:00] Sequence started: Shack\n[2026-12-14 09:00:20] Launched Logger\n';

@@ -4,9 +4,9 @@ import { expect, it } from 'vitest';
 import { recordHost, settle } from '../store/storeTestHost';
 import { AboutDialog } from './AboutDialog';
 import { LogViewer } from './LogViewer';
-import { withFreshStore } from './viewTestSetup';
+import { resetBetweenTests } from './viewTestKit';
 
-withFreshStore();
+resetBetweenTests({ hydrated: true });
 
 it.each([
   ['the log box', 'View log', 'Launch log', () => <LogViewer />],

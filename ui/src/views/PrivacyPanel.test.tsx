@@ -3,9 +3,9 @@ import userEvent from '@testing-library/user-event';
 import { expect, it } from 'vitest';
 import { commandsOf, recordHost, savedTexts } from '../store/storeTestHost';
 import { PrivacyPanel } from './PrivacyPanel';
-import { seedStore, store, withFreshStore } from './viewTestSetup';
+import { patchStore, store, resetBetweenTests } from './viewTestKit';
 
-withFreshStore();
+resetBetweenTests({ hydrated: true });
 
 const box = () =>
   screen.getByRole('checkbox', { name: 'Send anonymous usage statistics' }) as HTMLInputElement;
@@ -27,7 +27,7 @@ it('names the vendor site and what is sent', () => {
 
 it('the tick follows the setting and saves each change without sending anything', async () => {
   const calls = recordHost();
-  seedStore({ usageStatsEnabled: true });
+  patchStore({ usageStatsEnabled: true });
   render(<PrivacyPanel />);
   const user = userEvent.setup();
   expect(box().checked).toBe(true);

@@ -4,15 +4,15 @@ import { expect, it } from 'vitest';
 import { profileExportText } from '../store/records';
 import { commandsOf, recordHost, settle } from '../store/storeTestHost';
 import { ProfileTransferLinks } from './ProfileTransferLinks';
-import { profile, program, seedStore, store, withFreshStore } from './viewTestSetup';
+import { profile, program, patchStore, store, resetBetweenTests } from './viewTestKit';
 
-withFreshStore();
+resetBetweenTests({ hydrated: true });
 
-const shack = profile('Shack', true, [program('Logger')]);
+const shack = profile('Shack', { autoBoot: true, programs: [program('Logger')] });
 
 it('"Export profiles" writes the profiles to the file chosen in the save dialog', async () => {
   const calls = recordHost({ 'plugin:dialog|save': () => '/home/op/profiles.json' });
-  seedStore({ profiles: [shack] });
+  patchStore({ profiles: [shack] });
   render(<ProfileTransferLinks />);
 
   await userEvent.setup().click(screen.getByRole('button', { name: 'Export profiles' }));
@@ -33,13 +33,13 @@ it('"Export profiles" writes the profiles to the file chosen in the save dialog'
 });
 
 it('"Import profiles" replaces the profiles after the OK of the confirmation', async () => {
-  const imported = profile('Contest', false, [program('Rig')]);
+  const imported = profile('Contest', { autoBoot: false, programs: [program('Rig')] });
   const calls = recordHost({
     'plugin:dialog|open': () => '/home/op/in.json',
     import_profiles: () => JSON.stringify([imported]),
     'plugin:dialog|message': () => 'Ok',
   });
-  seedStore({ profiles: [shack], activeProfileId: shack.id });
+  patchStore({ profiles: [shack], activeProfileId: shack.id });
   render(<ProfileTransferLinks />);
 
   await userEvent.setup().click(screen.getByRole('button', { name: 'Import profiles' }));

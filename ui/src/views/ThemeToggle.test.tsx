@@ -4,16 +4,16 @@ import { expect, it } from 'vitest';
 import type { Theme } from '../store/records';
 import { recordHost, savedTexts } from '../store/storeTestHost';
 import { ThemeToggle } from './ThemeToggle';
-import { seedStore, store, withFreshStore } from './viewTestSetup';
+import { patchStore, store, resetBetweenTests } from './viewTestKit';
 
-withFreshStore();
+resetBetweenTests({ hydrated: true });
 
 it.each<[Theme, string, string, Theme, string]>([
   ['phoenix', 'Theme: Phoenix', 'Switch to the Rack colour scheme', 'rack', 'Theme: Rack'],
   ['rack', 'Theme: Rack', 'Switch to the Phoenix colour scheme', 'phoenix', 'Theme: Phoenix'],
 ])('in the %s theme it reads "%s" with the tip "%s"', async (theme, label, tip, next, after) => {
   const calls = recordHost();
-  seedStore({ theme });
+  patchStore({ theme });
   render(<ThemeToggle />);
   const button = screen.getByRole('button', { name: label });
   expect(button.getAttribute('title')).toBe(tip);

@@ -3,24 +3,24 @@ import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
 import { commandsOf, recordHost, settle } from '../store/storeTestHost';
 import { UpdatePrompt } from './UpdatePrompt';
-import { seedStore, store, withFreshStore } from './viewTestSetup';
+import { patchStore, store, resetBetweenTests } from './viewTestKit';
 
-withFreshStore();
+resetBetweenTests({ hydrated: true });
 
 const prompt = () => screen.queryByRole('alertdialog', { name: 'Update available' });
 
 function showPrompt(latest: string | null = '2.1.0') {
-  seedStore({ updateLatest: latest, updateAsk: true });
+  patchStore({ updateLatest: latest, updateAsk: true });
   render(<UpdatePrompt />);
 }
 
 describe('showing the prompt', () => {
   it('shows nothing while the store does not ask', () => {
     recordHost();
-    seedStore({ updateLatest: '2.1.0', updateAsk: false });
+    patchStore({ updateLatest: '2.1.0', updateAsk: false });
     render(<UpdatePrompt />);
     expect(prompt()).toBeNull();
-    act(() => seedStore({ updateAsk: true }));
+    act(() => patchStore({ updateAsk: true }));
     expect(prompt()).not.toBeNull();
   });
 
@@ -107,16 +107,16 @@ describe('answering', () => {
       if (type === 'keydown') keydownListeners.delete(listener);
       remove(type, listener, options);
     });
-    seedStore({ updateLatest: '2.1.0', updateAsk: false });
+    patchStore({ updateLatest: '2.1.0', updateAsk: false });
     const view = render(<UpdatePrompt />);
     expect(keydownListeners.size).toBe(0);
 
-    act(() => seedStore({ updateAsk: true }));
+    act(() => patchStore({ updateAsk: true }));
     expect(keydownListeners.size).toBe(1);
     await userEvent.setup().click(screen.getByRole('button', { name: 'No' }));
     expect(keydownListeners.size).toBe(0);
 
-    act(() => seedStore({ updateAsk: true }));
+    act(() => patchStore({ updateAsk: true }));
     view.unmount();
     expect(keydownListeners.size).toBe(0);
   });

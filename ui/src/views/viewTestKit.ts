@@ -45,11 +45,30 @@ export function seedStore(profiles: Profile[], fields: Partial<LauncherFields> =
   );
 }
 
-/** Every view test starts from the initial store and ends with no view and no fake host. */
-export function resetBetweenTests(): void {
-  beforeEach(() => useLauncherStore.setState(initialLauncherFields, false));
+/** Changes only these fields, leaving the rest of the store as the test left it. */
+export function patchStore(fields: Partial<LauncherFields>): void {
+  useLauncherStore.setState(fields);
+}
+
+/**
+ * Every view test starts from the initial store (with `fields` on top, e.g. already loaded) and
+ * ends with no view and no fake host.
+ */
+export function resetBetweenTests(fields: Partial<LauncherFields> = {}): void {
+  beforeEach(() => useLauncherStore.setState({ ...initialLauncherFields, ...fields }, false));
   afterEach(() => {
     cleanup();
     clearMocks();
   });
+}
+
+/** A promise that the test settles when it chooses, to act while a host call is in flight. */
+export function deferred<T>() {
+  let resolve!: (value: T) => void;
+  let reject!: (reason: unknown) => void;
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
 }
