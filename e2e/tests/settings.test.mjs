@@ -383,12 +383,14 @@ test('screenshots of the settings, the log box and the update prompt in both the
       await press(app.page, theme === 'rack' ? 'Theme: Phoenix' : 'Theme: Rack');
       await waitFor(async () => (await themeOf(app.page)) === theme, { what: `the ${theme} theme` });
     }
-    // The settings sit at the foot of the main column.
-    await app.page.evaluate(() => document.querySelector('main')?.scrollTo(0, 1e6));
     await sleep(400); // colour transitions
     if (theme === 'phoenix') {
+      // The README's picture: the window as it opens, at the top of the main column.
       await app.page.screenshot({ path: path.join(repoRoot, 'docs', 'main-window.png') });
     }
+    // The settings sit at the foot of the main column.
+    await app.page.evaluate(() => document.querySelector('main')?.scrollTo(0, 1e6));
+    await sleep(100);
     await screenshot(app.page, `settings-${theme}.png`);
 
     await press(app.page, 'View log');
