@@ -9,13 +9,13 @@
 
 import { spawn } from 'node:child_process';
 import { mkdtempSync, mkdirSync, chmodSync, rmSync, existsSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, afterEach } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 import WebSocket from 'ws';
+import { freePort, startXvfb } from './xserver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const repoRoot = path.resolve(here, '..');
@@ -75,36 +75,10 @@ export async function waitFor(check, { timeoutMs = 15000, intervalMs = 100, what
 /** One Xvfb server for the whole test process, on a display number it picks itself. */
 export async function useDisplay() {
   if (display) return display.name;
-  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
-    detached: true,
-  });
-  const number = await new Promise((resolve, reject) => {
-    let text = '';
-    child.stdio[3].on('data', (chunk) => {
-      text += chunk;
-      if (text.includes('\n')) resolve(text.trim());
-    });
-    child.on('error', reject);
-    child.on('exit', (code) => reject(new Error(`Xvfb ended with ${code}`)));
-  });
+  display = await startXvfb();
   // The server lives as long as the test process, which must still be free to end by itself.
-  child.stdio[3].destroy();
-  child.unref();
-  display = { child, name: `:${number}` };
+  display.child.unref();
   return display.name;
-}
-
-async function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.unref();
-    server.on('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
 }
 
 /** A fresh home with its own XDG folders; the runtime folder is the user's alone (0700). */

@@ -3,9 +3,9 @@
 // it started.
 import { spawn, spawnSync } from 'node:child_process';
 import { chmodSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { freePort, startXvfb } from '../../e2e/xserver.mjs';
 
 const appDataFolder = 'com.tovrin.zenthraloader';
 
@@ -55,22 +55,7 @@ function startDetached(executable, args, options) {
 
 /** One X server for the whole run, on a display number it picks itself, with a tray host. */
 export async function startDisplay() {
-  const server = startDetached(
-    'Xvfb',
-    ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
-    { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] },
-  );
-  const number = await new Promise((resolve, reject) => {
-    let text = '';
-    server.stdio[3].on('data', (chunk) => {
-      text += chunk;
-      if (text.includes('\n')) resolve(text.trim());
-    });
-    server.on('error', reject);
-    server.on('exit', (code) => reject(new Error(`Xvfb ended with ${code}`)));
-  });
-  server.stdio[3].destroy();
-  const display = `:${number}`;
+  const { name: display } = await startXvfb(startDetached);
   // A tray host, so the application's tray icon is really embedded as on a desktop.
   if (spawnSync('sh', ['-c', 'command -v trayer']).status === 0) {
     startDetached(
@@ -101,17 +86,6 @@ export function freshHome(savedState) {
     writeFileSync(path.join(appData, 'profiles.json'), JSON.stringify(savedState));
   }
   return { root, ...dirs };
-}
-
-async function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.on('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
 }
 
 /**
