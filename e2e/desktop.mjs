@@ -156,9 +156,15 @@ async function viewableTopLevelWindows() {
 export async function chooseTrayMenuItem(name, position) {
   const icon = await findTrayIcon(name);
   const before = new Set(await viewableTopLevelWindows());
-  await xdotool('mousemove', '--window', icon, '11', '11', 'click', '3');
-  await waitFor(async () => (await viewableTopLevelWindows()).some((id) => !before.has(id)), {
-    what: 'the tray menu',
-  });
+  const menuShown = async () => (await viewableTopLevelWindows()).some((id) => !before.has(id));
+  // A click that comes while the menu chosen a moment ago still holds the pointer opens nothing,
+  // so the click is given again until the menu shows.
+  await waitFor(
+    async () => {
+      await xdotool('mousemove', '--window', icon, '11', '11', 'click', '3');
+      return waitFor(menuShown, { timeoutMs: 1500, what: 'the tray menu' }).catch(() => false);
+    },
+    { what: 'the tray menu' },
+  );
   await xdotool('key', ...Array(position).fill('Down'), 'Return');
 }
