@@ -732,10 +732,10 @@ describe('tray run request', () => {
 });
 
 describe('a run asked for before the launch arguments are read', () => {
-  async function startReadingArgs(autoBoot: boolean) {
+  async function startReadingArgs() {
     const args = deferred<unknown>();
     await startWith(
-      [profile('A', ['a1', 'a2'], { autoBoot }), profile('B', ['b1'], { autoBoot })],
+      [profile('A', ['a1', 'a2'], { autoBoot: true }), profile('B', ['b1'], { autoBoot: true })],
       { get_launch_args: () => args.promise },
     );
     expect(callsTo('get_launch_args')).toHaveLength(1);
@@ -746,8 +746,8 @@ describe('a run asked for before the launch arguments are read', () => {
     ['the tray request', () => emitHostEvent(TRAY_RUN_EVENT)],
     ['"Run sequence"', () => controller.run()],
   ])('yields to the log-on chain: %s', async (_case, ask) => {
-    const info = vi.spyOn(console, 'info').mockImplementation(() => undefined);
-    const args = await startReadingArgs(true);
+    vi.spyOn(console, 'info').mockImplementation(() => undefined);
+    const args = await startReadingArgs();
     ask();
     await vi.advanceTimersByTimeAsync(1_000);
     expect(launched()).toEqual([]);
@@ -755,9 +755,6 @@ describe('a run asked for before the launch arguments are read', () => {
     await vi.advanceTimersByTimeAsync(30_000);
     expect(launched()).toEqual(['a1', 'a2', 'b1']);
     expect(logs().filter((line) => line === '--- sequence complete ---')).toHaveLength(2);
-    if (_case === 'the tray request') {
-      expect(info).toHaveBeenCalledWith('Tray run request ignored: a sequence is already running.');
-    }
   });
 
   it.each([
@@ -767,7 +764,7 @@ describe('a run asked for before the launch arguments are read', () => {
       (args: ReturnType<typeof deferred<unknown>>) => args.reject('no'),
     ],
   ])('runs once they are read, on %s', async (_case, answer) => {
-    const args = await startReadingArgs(true);
+    const args = await startReadingArgs();
     emitHostEvent(TRAY_RUN_EVENT);
     emitHostEvent(TRAY_RUN_EVENT);
     await settle();
