@@ -41,10 +41,13 @@ const profile = (name, labels, fields = {}) =>
   });
 
 /** Starts the application on a saved state written before it starts. */
-async function start(profiles, { args = [], interProfileDelaySeconds = 3, activeProfileId = profiles[0].id } = {}) {
+async function start(
+  profiles,
+  { args = [], env = {}, interProfileDelaySeconds = 3, activeProfileId = profiles[0].id } = {},
+) {
   const dirs = makeHome();
   seedSavedState(dirs, { profiles, activeProfileId, interProfileDelaySeconds, theme: 'phoenix' });
-  return apps.start({ dirs, args });
+  return apps.start({ dirs, args, env });
 }
 
 const logLines = (app) => readLaunchLog(app.dirs).split('\n').filter(Boolean).map((line) => line.replace(/^\[[^\]]*\] /, ''));
@@ -257,4 +260,43 @@ test('the tray\'s "Run active profile now" runs the active profile, and is ignor
   } finally {
     endTrayHost();
   }
+});
+
+test('Stop while a launch waits, then "Run sequence": nothing more of the stopped run, and "Close all profiles" closes all', async () => {
+  // Every launch takes 2 s, so Stop comes while the first one still waits for its answer.
+  const app = await start([profile('Station', ['One', 'Two', 'Three'])], {
+    env: { CORVEL_STANDIN_LAUNCH_DELAY_MS: '2000' },
+  });
+  await pressButton(app.page, 'Run sequence');
+  await waitForBar(app, 'Launching "One"');
+  await pressButton(app.page, 'Stop');
+  await waitForBar(app, 'Ready');
+  await pressButton(app.page, 'Run sequence');
+  await waitForBar(app, 'Sequence complete', 30000);
+  await waitFor(() => readLaunchLog(app.dirs).includes('sequence stopped by user mid-run'), { what: 'the stop line' });
+  // Were the stopped run still going, it would launch Two and Three within these seconds.
+  await sleep(5000);
+
+  const lines = logLines(app);
+  const count = (pattern) => lines.filter((line) => pattern.test(line)).length;
+  assert.equal(count(/^--- starting sequence: "Station" \(3 programs\) ---$/), 2, lines.join('\n'));
+  assert.equal(count(/^launched "One" /), 2, lines.join('\n'));
+  assert.equal(count(/^launched "Two" /), 1, lines.join('\n'));
+  assert.equal(count(/^launched "Three" /), 1, lines.join('\n'));
+  assert.equal(count(/^sequence stopped by user/), 1, lines.join('\n'));
+  assert.equal(count(/^--- sequence complete/), 1, lines.join('\n'));
+  assert.equal(await barText(app), 'Sequence complete');
+  const pids = launchedPids(app);
+  assert.equal(pids.length, 4);
+  assert.ok(pids.every(isAlive), 'all four programs run');
+
+  await pressButton(app.page, 'Close all profiles');
+  await waitForBar(app, 'Sequence closed', 60000);
+  const closing = logLines(app).slice(lines.length);
+  assert.equal(closing[0], '--- closing sequence: "Station" (4 program(s)) ---');
+  assert.equal(closing.at(-1), '--- close sequence complete ---');
+  const launched = lines.flatMap((line) => /^launched ("\w+") .* OK — pid (\d+)$/.exec(line)?.slice(1).join(' ') ?? []);
+  const closed = closing.slice(1, -1).map((line) => /^closed ("\w+") \(pid (\d+)\) OK/.exec(line)?.slice(1).join(' '));
+  assert.deepEqual(closed.sort(), launched.sort());
+  await waitFor(() => pids.every((pid) => !isAlive(pid)), { what: 'every program to end' });
 });

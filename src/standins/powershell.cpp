@@ -7,10 +7,13 @@
 #include "standins/powershell_script.h"
 #include "standins/start_detached.h"
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace {
 
@@ -19,12 +22,21 @@ int fail(const std::string& text) {
     return 1;
 }
 
+// Start-Process can take seconds (a slow disk, an elevation prompt); tests that need a launch to
+// keep waiting ask for it with CORVEL_STANDIN_LAUNCH_DELAY_MS.
+void wait_as_asked() {
+    if (const char* delay = std::getenv("CORVEL_STANDIN_LAUNCH_DELAY_MS")) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::strtol(delay, nullptr, 10)));
+    }
+}
+
 // Off Windows there is no elevation; -Verb RunAs starts the program like any other.
 int run_launch_script(const std::vector<standins::ps::Token>& tokens) {
     auto call = standins::parse_launch_script(tokens);
     if (!call) {
         return fail("The stand-in powershell cannot run this launch script: " + call.error());
     }
+    wait_as_asked();
     auto pid = standins::start_detached(*call);
     if (!pid) {
         return fail(pid.error());

@@ -269,6 +269,29 @@ describe('auto-boot chain', () => {
     expect(view().chainRunning).toBe(false);
   });
 
+  it('goes on with the next profile when the running one is deleted, and passes over a deleted one', async () => {
+    await startWith([
+      profile('A', ['a1'], { autoBoot: true, initialDelaySeconds: 5 }),
+      profile('B', ['b1'], { autoBoot: true }),
+      profile('C', ['c1'], { autoBoot: true }),
+    ]);
+    const chain = controller.runAutoBootChain();
+    await vi.advanceTimersByTimeAsync(1_000);
+    store().deleteProfile('B');
+    store().deleteProfile('A');
+    expect(status()).toBe('idle');
+    expect(view().chainRunning).toBe(true);
+    await finish(chain);
+    expect(launched()).toEqual(['c1']);
+    expect(logs()).toEqual([
+      '--- starting sequence: "A" (1 programs) ---',
+      'sequence stopped by user during boot delay',
+      '--- starting sequence: "C" (1 programs) ---',
+      '--- sequence complete ---',
+    ]);
+    expect(notifications()).toEqual(['"C" finished — all programs launched.']);
+  });
+
   it('uses the delay between profiles as it is when the sleep starts', async () => {
     host();
     seed([profile('A', ['a1'], { autoBoot: true }), profile('C', ['c1'], { autoBoot: true })], {
@@ -333,6 +356,279 @@ describe('close-all chain', () => {
     expect(states).toEqual([]);
     expect(store().activeProfileId).toBe('B');
   });
+});
+
+describe('sequences around Stop, runs and Close all', () => {
+  /** A fake host whose next launch or close can be held until the test lets it answer. */
+  function slowHost() {
+    const held: Array<() => void> = [];
+    const pids: number[] = [];
+    let holdLaunch = false;
+    let holdClose = false;
+    let nextPid = 100;
+    const answers: Answers = {
+      launch_program: () => {
+        const pid = nextPid++;
+        pids.push(pid);
+        if (!holdLaunch) return pid;
+        holdLaunch = false;
+        const answer = deferred<number>();
+        held.push(() => answer.resolve(pid));
+        return answer.promise;
+      },
+      close_program: () => {
+        if (!holdClose) return null;
+        holdClose = false;
+        const answer = deferred<null>();
+        held.push(() => answer.resolve(null));
+        return answer.promise;
+      },
+      'plugin:dialog|message': () => 'Ok',
+    };
+    return {
+      answers,
+      pids,
+      holdNextLaunch: () => void (holdLaunch = true),
+      holdNextClose: () => void (holdClose = true),
+      release: async () => {
+        for (const answer of held.splice(0)) answer();
+        await settle();
+      },
+    };
+  }
+  type Slow = ReturnType<typeof slowHost>;
+
+  const start = (name: string, count: number) =>
+    `--- starting sequence: "${name}" (${count} programs) ---`;
+  const closing = (name: string, count: number) =>
+    `--- closing sequence: "${name}" (${count} program(s)) ---`;
+  const COMPLETE = '--- sequence complete ---';
+  const CLOSE_COMPLETE = '--- close sequence complete ---';
+  const STOPPED_MID_RUN = 'sequence stopped by user mid-run';
+
+  const A = (fields: Partial<Profile> = {}) => profile('A', ['a1', 'a2', 'a3'], fields);
+  const B = () => profile('B', ['b1']);
+
+  async function stopWhileLaunchWaits(slow: Slow) {
+    slow.holdNextLaunch();
+    controller.run();
+    await settle();
+    expect(status()).toBe('launching');
+    controller.stop();
+    expect(status()).toBe('idle');
+  }
+
+  it.each([
+    {
+      sequence: 'Stop while a launch waits, then Run sequence',
+      act: async (slow: Slow) => {
+        await stopWhileLaunchWaits(slow);
+        controller.run();
+        await settle();
+        await slow.release();
+      },
+      launched: ['a1', 'a1', 'a2', 'a3'],
+      logs: [start('A', 3), start('A', 3), COMPLETE, STOPPED_MID_RUN],
+      bar: 'done',
+      closed: ['a3', 'a2', 'a1', 'a1'],
+    },
+    {
+      sequence: 'Stop while a launch waits, then the tray run request',
+      act: async (slow: Slow) => {
+        await stopWhileLaunchWaits(slow);
+        emitHostEvent(TRAY_RUN_EVENT);
+        await settle();
+        await slow.release();
+      },
+      launched: ['a1', 'a1', 'a2', 'a3'],
+      logs: [start('A', 3), start('A', 3), COMPLETE, STOPPED_MID_RUN],
+      bar: 'done',
+      closed: ['a3', 'a2', 'a1', 'a1'],
+    },
+    {
+      sequence: 'OK to the close-to-tray question while a launch waits, then the tray run request',
+      act: async (slow: Slow) => {
+        slow.holdNextLaunch();
+        controller.run();
+        await settle();
+        emitHostEvent(CLOSE_REQUESTED_EVENT);
+        await settle();
+        expect(status()).toBe('idle');
+        emitHostEvent(TRAY_RUN_EVENT);
+        await settle();
+        await slow.release();
+      },
+      launched: ['a1', 'a1', 'a2', 'a3'],
+      logs: [start('A', 3), start('A', 3), COMPLETE, STOPPED_MID_RUN],
+      bar: 'done',
+      closed: ['a3', 'a2', 'a1', 'a1'],
+    },
+    {
+      sequence: 'Stop during a countdown, then Run sequence 300 ms later',
+      profiles: [A({ interDelaySeconds: 5 })],
+      act: async () => {
+        controller.run();
+        await vi.advanceTimersByTimeAsync(1_500);
+        controller.stop();
+        await vi.advanceTimersByTimeAsync(300);
+        controller.run();
+      },
+      launched: ['a1', 'a1', 'a2', 'a3'],
+      logs: [start('A', 3), start('A', 3), STOPPED_MID_RUN, COMPLETE],
+      bar: 'done',
+      closed: ['a3', 'a2', 'a1', 'a1'],
+    },
+    {
+      sequence: 'Stop while a launch waits, then Close all profiles',
+      act: async (slow: Slow) => {
+        await stopWhileLaunchWaits(slow);
+        const chain = controller.closeAllProfiles();
+        await settle();
+        expect(view().chainRunning).toBe(true);
+        await vi.advanceTimersByTimeAsync(1_000);
+        await slow.release();
+        await finish(chain);
+      },
+      launched: ['a1'],
+      logs: [start('A', 3), STOPPED_MID_RUN, closing('A', 1), CLOSE_COMPLETE],
+      bar: 'closed',
+      closed: ['a1'],
+    },
+    {
+      sequence: 'Stop the log-on chain while a launch waits, then Close all profiles',
+      profiles: [A({ autoBoot: true }), profile('C', ['c1'], { autoBoot: true })],
+      act: async (slow: Slow) => {
+        slow.holdNextLaunch();
+        void controller.runAutoBootChain();
+        await settle();
+        controller.stop();
+        expect(view().chainRunning).toBe(false);
+        const chain = controller.closeAllProfiles();
+        await settle();
+        await slow.release();
+        await finish(chain);
+      },
+      launched: ['a1'],
+      logs: [start('A', 3), STOPPED_MID_RUN, closing('A', 1), CLOSE_COMPLETE],
+      bar: 'closed',
+      closed: ['a1'],
+    },
+    {
+      sequence: 'Stop while a close waits, then Run sequence',
+      act: async (slow: Slow) => {
+        controller.run();
+        await settle();
+        slow.holdNextClose();
+        void controller.closeAllProfiles();
+        await settle();
+        expect(status()).toBe('closing');
+        controller.stop();
+        expect(view().chainRunning).toBe(false);
+        controller.run();
+        await settle();
+        await slow.release();
+      },
+      launched: ['a1', 'a2', 'a3', 'a1', 'a2', 'a3'],
+      logs: [
+        start('A', 3),
+        COMPLETE,
+        closing('A', 3),
+        start('A', 3),
+        COMPLETE,
+        'close sequence stopped by user',
+      ],
+      bar: 'done',
+      closed: ['a3', 'a3', 'a2', 'a2', 'a1', 'a1'],
+    },
+    {
+      sequence: 'deleting the running profile during its settle delay',
+      profiles: [A({ initialDelaySeconds: 5 }), B()],
+      act: async () => {
+        controller.run();
+        await vi.advanceTimersByTimeAsync(1_000);
+        store().deleteProfile('A');
+        expect(status()).toBe('idle');
+      },
+      launched: [],
+      logs: [start('A', 3), 'sequence stopped by user during boot delay'],
+      bar: 'idle',
+      closed: [],
+    },
+    {
+      sequence: 'deleting the running profile while a launch waits',
+      profiles: [A(), B()],
+      act: async (slow: Slow) => {
+        slow.holdNextLaunch();
+        controller.run();
+        await settle();
+        store().deleteProfile('A');
+        await slow.release();
+      },
+      launched: ['a1'],
+      logs: [start('A', 3), STOPPED_MID_RUN],
+      bar: 'idle',
+      closed: ['a1'],
+      closeLogs: [closing('A', 1), CLOSE_COMPLETE],
+    },
+    {
+      sequence: 'a profile deleted after its run: its programs are closed last',
+      profiles: [A(), B()],
+      act: async () => {
+        controller.run();
+        await settle();
+        store().setActiveProfile('B');
+        controller.run();
+        await settle();
+        store().deleteProfile('A');
+      },
+      launched: ['a1', 'a2', 'a3', 'b1'],
+      logs: [start('A', 3), COMPLETE, start('B', 1), COMPLETE],
+      bar: 'done',
+      closed: ['b1', 'a3', 'a2', 'a1'],
+      closeLogs: [closing('B', 1), CLOSE_COMPLETE, closing('A', 3), CLOSE_COMPLETE],
+    },
+    {
+      sequence: 'a program removed from its profile after its launch is closed last',
+      act: async () => {
+        controller.run();
+        await settle();
+        store().removeProgram('A', 'a2');
+      },
+      launched: ['a1', 'a2', 'a3'],
+      logs: [start('A', 3), COMPLETE],
+      bar: 'done',
+      closed: ['a3', 'a1', 'a2'],
+      closeLogs: [closing('A', 2), CLOSE_COMPLETE, closing('A', 1), CLOSE_COMPLETE],
+    },
+  ])(
+    '$sequence',
+    async ({
+      profiles,
+      act,
+      launched: expectedLaunches,
+      logs: expectedLogs,
+      bar,
+      closed: expectedCloses,
+      closeLogs,
+    }) => {
+      const slow = slowHost();
+      await startWith(profiles ?? [A()], slow.answers);
+      await act(slow);
+      await vi.advanceTimersByTimeAsync(30_000);
+      expect(launched()).toEqual(expectedLaunches);
+      expect(logs()).toEqual(expectedLogs);
+      expect(status()).toBe(bar);
+      expect(view().chainRunning).toBe(false);
+
+      const logged = logs().length;
+      await finish(controller.closeAllProfiles());
+      expect(closed()).toEqual(expectedCloses);
+      // Every program launched is closed, each once.
+      const closedPids = callsTo('close_program').map((call) => call.args.pid as number);
+      expect(closedPids.sort()).toEqual([...slow.pids].sort());
+      if (closeLogs) expect(logs().slice(logged)).toEqual(closeLogs);
+    },
+  );
 });
 
 describe('window close request', () => {
@@ -435,6 +731,51 @@ describe('tray run request', () => {
   });
 });
 
+describe('a run asked for before the launch arguments are read', () => {
+  async function startReadingArgs() {
+    const args = deferred<unknown>();
+    await startWith(
+      [profile('A', ['a1', 'a2'], { autoBoot: true }), profile('B', ['b1'], { autoBoot: true })],
+      { get_launch_args: () => args.promise },
+    );
+    expect(callsTo('get_launch_args')).toHaveLength(1);
+    return args;
+  }
+
+  it.each([
+    ['the tray request', () => emitHostEvent(TRAY_RUN_EVENT)],
+    ['"Run sequence"', () => controller.run()],
+  ])('yields to the log-on chain: %s', async (_case, ask) => {
+    vi.spyOn(console, 'info').mockImplementation(() => undefined);
+    const args = await startReadingArgs();
+    ask();
+    await vi.advanceTimersByTimeAsync(1_000);
+    expect(launched()).toEqual([]);
+    args.resolve(['--autostart']);
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(launched()).toEqual(['a1', 'a2', 'b1']);
+    expect(logs().filter((line) => line === '--- sequence complete ---')).toHaveLength(2);
+  });
+
+  it.each([
+    ['a plain start', (args: ReturnType<typeof deferred<unknown>>) => args.resolve([])],
+    [
+      'arguments that cannot be read',
+      (args: ReturnType<typeof deferred<unknown>>) => args.reject('no'),
+    ],
+  ])('runs once they are read, on %s', async (_case, answer) => {
+    const args = await startReadingArgs();
+    emitHostEvent(TRAY_RUN_EVENT);
+    emitHostEvent(TRAY_RUN_EVENT);
+    await settle();
+    expect(launched()).toEqual([]);
+    answer(args);
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(launched()).toEqual(['a1', 'a2']);
+    expect(status()).toBe('done');
+  });
+});
+
 describe('bar actions', () => {
   it('pauses and resumes the countdown, and shows it at once', async () => {
     host();
@@ -496,6 +837,17 @@ describe('end notifications', () => {
     await settle();
     expect(status()).toBe('idle');
     expect(notifications()).toHaveLength(2);
+  });
+
+  it('names the profile the run ran, as it was when the run started', async () => {
+    await startWith([profile('A', ['a1'], { initialDelaySeconds: 3 }), profile('B', ['b1'])]);
+    controller.run();
+    await vi.advanceTimersByTimeAsync(1_000);
+    store().renameProfile('A', 'Renamed');
+    store().setActiveProfile('B');
+    await vi.advanceTimersByTimeAsync(5_000);
+    expect(launched()).toEqual(['a1']);
+    expect(notifications()).toEqual(['"A" finished — all programs launched.']);
   });
 
   it('shrugs off a notification the host cannot show', async () => {

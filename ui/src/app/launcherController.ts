@@ -11,11 +11,14 @@ import {
   type UnlistenFn,
 } from '../host';
 import {
+  hasLaunchesOf,
   IDLE_RUN_STATE,
+  leftoverGroups,
   RESTING_STATUSES,
   SequenceRunner,
   sleepUnlessStopped,
-  type RunnerProfile,
+  sleepUntil,
+  type LeftoverGroup,
   type RunState,
   type RunStatus,
   type StateCallback,
@@ -24,6 +27,7 @@ import {
 import { currentProfile } from '../store/currentProfile';
 import { useLauncherStore } from '../store/launcherStore';
 import type { Profile, Theme } from '../store/records';
+import type { LauncherFields } from '../store/storeTypes';
 import { showMessage } from '../store/showMessage';
 import { endNotificationBody, NOTIFICATION_TITLE } from './endNotification';
 
@@ -40,7 +44,15 @@ export interface RunView {
   chainRunning: boolean;
 }
 
-type RunOne = (profile: RunnerProfile, onState: StateCallback) => Promise<void>;
+/** The run whose states the page shows, and the profile it runs as it was when it started. */
+interface ShownRun {
+  /** The profile it runs; null for a close of launches that no profile holds any more. */
+  readonly profileId: string | null;
+  readonly profileName: string;
+}
+
+/** One step of a chain: the run to start now, or null when there is nothing left for it to do. */
+type ChainStep = () => (() => Promise<void>) | null;
 
 const store = () => useLauncherStore.getState();
 
@@ -63,12 +75,16 @@ async function askNotificationPermission(): Promise<void> {
  */
 export class LauncherController {
   private readonly runner = new SequenceRunner();
-  private readonly chainStop: StopFlag = { value: false };
+  /** The stop flag of the chain that is going; each chain has its own, so none clears another's. */
+  private chainStop: StopFlag | null = null;
   private view: RunView = { run: IDLE_RUN_STATE, chainRunning: false };
   private readonly listeners = new Set<() => void>();
   private previousStatus: RunStatus = 'idle';
-  /** Raised by every new run and by every stop, so a stopped run can no longer change the view. */
-  private runGeneration = 0;
+  /** Replaced by every new run and cleared by every stop, so a stopped run no longer shows. */
+  private shownRun: ShownRun | null = null;
+  private launchArgsPending = false;
+  /** A run asked for before the launch arguments were read, when a log-on chain may come first. */
+  private heldRunRequest: (() => void) | null = null;
   private started = false;
   private hydratedHandled = false;
   private unreadableStateOffered = false;
@@ -90,6 +106,7 @@ export class LauncherController {
         if (state.theme !== previous.theme) applyTheme(state.theme);
         if (state.hydrated) this.onHydrated();
       }),
+      useLauncherStore.subscribe((state, previous) => this.onProfilesChanged(state, previous)),
     );
     void store().hydrate();
     store().startUpdateChecks();
@@ -121,14 +138,18 @@ export class LauncherController {
   readonly run = (): void => {
     const profile = currentProfile(store());
     if (!profile || this.isBusy()) return;
-    void this.runner.run(profile, this.newRunCallback());
+    if (this.holdUntilLaunchArgsRead(this.run)) return;
+    void this.launchRun(profile);
   };
 
+  /** Ends the chain and the run that are going; the bar is ready for the next at once. */
   readonly stop = (): void => {
-    this.chainStop.value = true;
-    this.runner.cancel();
-    this.runGeneration += 1;
-    this.setRun(IDLE_RUN_STATE);
+    if (this.chainStop) {
+      this.chainStop.value = true;
+      this.chainStop = null;
+      this.update({ chainRunning: false });
+    }
+    this.stopRun();
   };
 
   readonly pauseToggle = (): void => {
@@ -140,26 +161,41 @@ export class LauncherController {
     this.runner.skip();
   };
 
-  /** Closes every profile's launched programs, last profile first. */
+  /**
+   * Closes every program this session launched that still runs: each profile's, last profile
+   * first, then those that no profile holds any more, the newest first.
+   */
   readonly closeAllProfiles = async (): Promise<void> => {
-    const pids = this.runner.getLastPids();
-    const profiles = [...store().profiles]
-      .reverse()
-      .filter((profile) => profile.programs.some((program) => pids.has(program.id)));
-    if (profiles.length === 0) {
+    if (!this.runner.hasCommandsInFlight && this.runner.getLaunches().length === 0) {
       showMessage(NOTHING_TO_CLOSE);
       return;
     }
-    await this.runChain(profiles, (profile, onState) => this.runner.runClose(profile, onState));
+    await this.runChain(async (stop) => {
+      // A stopped run may still wait for a launch's answer; that program is to be closed too.
+      await sleepUntil(() => !this.runner.hasCommandsInFlight, stop);
+      if (stop.value) return;
+      if (this.runner.getLaunches().length === 0) {
+        showMessage(NOTHING_TO_CLOSE);
+        return;
+      }
+      await this.runSteps(this.closeAllSteps(), stop);
+    });
   };
 
   /** Runs the profiles marked for auto-boot one after another, as at log-on. */
   readonly runAutoBootChain = async (): Promise<void> => {
     // Only a flag that is exactly true, as the start-up entry takes it: a damaged value in an
     // imported or hand-edited file must never start programs at log-on.
-    const profiles = store().profiles.filter((profile) => profile.autoBoot === true);
-    if (profiles.length === 0) return;
-    await this.runChain(profiles, (profile, onState) => this.runner.run(profile, onState));
+    const ids = store()
+      .profiles.filter((profile) => profile.autoBoot === true)
+      .map((profile) => profile.id);
+    if (ids.length === 0) return;
+    await this.runChain((stop) =>
+      this.runSteps(
+        ids.map((id) => this.profileStep(id, (profile) => this.launchRun(profile))),
+        stop,
+      ),
+    );
   };
 
   private keep(registration: Promise<UnlistenFn>, failureText: string): void {
@@ -178,22 +214,54 @@ export class LauncherController {
     this.hydratedHandled = true;
     store().startUsageStats();
     void store().syncAutostartStatus();
-    invoke<unknown>('get_launch_args', {})
-      .then((args) => {
-        if (Array.isArray(args) && args.includes(AUTOSTART_FLAG)) void this.runAutoBootChain();
-      })
-      .catch(() => undefined);
+    void this.readLaunchArgs();
+  }
+
+  private async readLaunchArgs(): Promise<void> {
+    this.launchArgsPending = true;
+    try {
+      const args = await invoke<unknown>('get_launch_args', {});
+      if (Array.isArray(args) && args.includes(AUTOSTART_FLAG)) void this.runAutoBootChain();
+    } catch {
+      // Without the arguments this is taken for a plain start.
+    } finally {
+      this.launchArgsPending = false;
+    }
+    // The log-on chain, when there is one, is already going: the held request yields to it.
+    const held = this.heldRunRequest;
+    this.heldRunRequest = null;
+    held?.();
+  }
+
+  /**
+   * Until the launch arguments are read, a log-on chain may still be due; a run asked for
+   * meanwhile waits for them, so that it never launches the same programs beside the chain.
+   */
+  private holdUntilLaunchArgsRead(request: () => void): boolean {
+    if (!this.launchArgsPending) return false;
+    this.heldRunRequest = request;
+    return true;
   }
 
   private onTrayRunRequested(): void {
     const profile = currentProfile(store());
     if (!profile) return;
     if (this.isBusy()) {
-      // A second run on the one runner would reset the first one's flags and launch beside it.
       console.info('Tray run request ignored: a sequence is already running.');
       return;
     }
-    void this.runner.run(profile, this.newRunCallback());
+    if (this.holdUntilLaunchArgsRead(() => this.onTrayRunRequested())) return;
+    void this.launchRun(profile);
+  }
+
+  /** A run whose profile is deleted stops at once, before it launches or closes anything more. */
+  private onProfilesChanged(
+    state: Pick<LauncherFields, 'profiles'>,
+    previous: Pick<LauncherFields, 'profiles'>,
+  ): void {
+    const shown = this.shownRun;
+    if (state.profiles === previous.profiles || !shown || shown.profileId === null) return;
+    if (!state.profiles.some((profile) => profile.id === shown.profileId)) this.stopRun();
   }
 
   private async onCloseRequested(event: CloseRequestedEvent): Promise<void> {
@@ -212,42 +280,113 @@ export class LauncherController {
     await hideWindow().catch(() => undefined);
   }
 
-  private async runChain(profiles: readonly Profile[], runOne: RunOne): Promise<void> {
-    this.chainStop.value = false;
+  private stopRun(): void {
+    this.runner.cancel();
+    this.shownRun = null;
+    this.setRun(IDLE_RUN_STATE, null);
+  }
+
+  private async runChain(body: (stop: StopFlag) => Promise<void>): Promise<void> {
+    const stop: StopFlag = { value: false };
+    this.chainStop = stop;
     this.update({ chainRunning: true });
     try {
-      for (let i = 0; i < profiles.length; i++) {
-        if (this.chainStop.value) return;
-        store().setActiveProfile(profiles[i].id);
-        await runOne(profiles[i], this.newRunCallback());
-        if (this.chainStop.value) return;
-        if (i < profiles.length - 1) {
-          await sleepUnlessStopped(store().interProfileDelaySeconds * 1000, this.chainStop);
-        }
-      }
+      await body(stop);
     } finally {
-      this.update({ chainRunning: false });
+      // A chain that Stop ended was cleared then; another may be going by now.
+      if (this.chainStop === stop) {
+        this.chainStop = null;
+        this.update({ chainRunning: false });
+      }
     }
   }
 
-  private newRunCallback(): StateCallback {
-    const generation = ++this.runGeneration;
-    return (state) => {
-      if (generation === this.runGeneration) this.setRun(state);
+  /**
+   * Runs the steps in turn with the wait between profiles between two runs. A step with nothing
+   * left to do (its profile deleted meanwhile, say) is passed over without a wait.
+   */
+  private async runSteps(steps: Iterable<ChainStep>, stop: StopFlag): Promise<void> {
+    let waitOwed = false;
+    for (const step of steps) {
+      if (stop.value) return;
+      if (!step()) continue;
+      if (waitOwed) {
+        await sleepUnlessStopped(store().interProfileDelaySeconds * 1000, stop);
+        if (stop.value) return;
+        waitOwed = false;
+      }
+      const run = step();
+      if (!run) continue;
+      await run();
+      waitOwed = true;
+    }
+  }
+
+  /** A chain step for the profile with this id as it is when its turn comes; made active first. */
+  private profileStep(
+    id: string,
+    runOne: (profile: Profile) => Promise<void>,
+    hasWork: (profile: Profile) => boolean = () => true,
+  ): ChainStep {
+    return () => {
+      const profile = store().profiles.find((p) => p.id === id);
+      if (!profile || !hasWork(profile)) return null;
+      return () => {
+        store().setActiveProfile(profile.id);
+        return runOne(profile);
+      };
     };
   }
 
-  private setRun(run: RunState): void {
+  /** Each profile with kept launches, last first; then what no profile holds, found only then. */
+  private *closeAllSteps(): Generator<ChainStep> {
+    const hasWork = (profile: Profile) => hasLaunchesOf(profile, this.runner.getLaunches());
+    const ids = [...store().profiles]
+      .reverse()
+      .filter(hasWork)
+      .map((profile) => profile.id);
+    for (const id of ids) yield this.profileStep(id, (profile) => this.closeRun(profile), hasWork);
+    for (const group of leftoverGroups(this.runner.getLaunches(), store().profiles)) {
+      yield () => {
+        const kept = this.runner.getLaunches();
+        if (!group.launches.some((launch) => kept.includes(launch))) return null;
+        return () => this.closeLeftovers(group);
+      };
+    }
+  }
+
+  private launchRun(profile: Profile): Promise<void> {
+    return this.runner.run(profile, this.showRun(profile.id, profile.name));
+  }
+
+  private closeRun(profile: Profile): Promise<void> {
+    return this.runner.runClose(profile, this.showRun(profile.id, profile.name));
+  }
+
+  private closeLeftovers(group: LeftoverGroup): Promise<void> {
+    return this.runner.runCloseLeftovers(group, this.showRun(null, group.profile.name));
+  }
+
+  /** Makes the run about to start the one the page shows; gives it its state callback. */
+  private showRun(profileId: string | null, profileName: string): StateCallback {
+    const shown: ShownRun = { profileId, profileName };
+    this.shownRun = shown;
+    return (state) => {
+      if (this.shownRun !== shown) return;
+      if (RESTING_STATUSES.includes(state.status)) this.shownRun = null;
+      this.setRun(state, shown.profileName);
+    };
+  }
+
+  private setRun(run: RunState, profileName: string | null): void {
     const previous = this.previousStatus;
     this.previousStatus = run.status;
     this.update({ run });
-    if (run.status !== previous) this.notifyEnd(run);
+    if (run.status !== previous && profileName !== null) this.notifyEnd(run, profileName);
   }
 
-  private notifyEnd(run: RunState): void {
-    const profile = currentProfile(store());
-    if (!profile) return;
-    const body = endNotificationBody(run.status, profile.name, Object.keys(run.failed).length);
+  private notifyEnd(run: RunState, profileName: string): void {
+    const body = endNotificationBody(run.status, profileName, Object.keys(run.failed).length);
     if (body === null) return;
     sendNotification({ title: NOTIFICATION_TITLE, body }).catch(() => undefined);
   }

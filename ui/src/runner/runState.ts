@@ -57,6 +57,9 @@ export function failureRecord(failed: ReadonlyMap<string, string>): Record<strin
 export type RunnerProgram = ProgramEntry;
 
 /** The fields of a profile that a run reads. */
-export type RunnerProfile = Pick<Profile, 'name' | 'initialDelaySeconds' | 'interDelaySeconds'> & {
+export type RunnerProfile = Pick<
+  Profile,
+  'id' | 'name' | 'initialDelaySeconds' | 'interDelaySeconds'
+> & {
   programs: readonly RunnerProgram[];
 };

@@ -2,13 +2,17 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { clearMocks } from '../host';
 import { IDLE_RUN_STATE, SequenceRunner } from './sequenceRunner';
 import { deferred } from '../views/viewTestKit';
-import { finish, makeHarness, profile, program } from './testHarness';
+import { finish, makeHarness, profile, program, type Harness } from './testHarness';
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => {
   vi.useRealTimers();
   clearMocks();
 });
+
+/** The runner's kept launches as [program id, pid], in launch order. */
+const kept = (runner: SequenceRunner) =>
+  runner.getLaunches().map((launch) => [launch.program.id, launch.pid]);
 
 const launchedIds = (calls: [string, Record<string, unknown>][]) =>
   calls.filter(([cmd]) => cmd === 'launch_program').map(([, args]) => args.label);
@@ -149,12 +153,10 @@ describe('launch run', () => {
     expect(h.states[2].failed).toEqual({ b: 'program not found' });
     expect(h.states[4].failed).toEqual({ b: 'program not found' });
     expect(launchedIds(h.calls)).toEqual(['Program a', 'Program b', 'Program c']);
-    expect(runner.getLastPids()).toEqual(
-      new Map([
-        ['a', 11],
-        ['c', 33],
-      ]),
-    );
+    expect(kept(runner)).toEqual([
+      ['a', 11],
+      ['c', 33],
+    ]);
     expect(h.logs.at(-1)).toBe('--- sequence complete with 1 failure(s) ---');
   });
 
@@ -211,7 +213,7 @@ describe('close run', () => {
       '--- closing sequence: "Station" (2 program(s)) ---',
       '--- close sequence complete ---',
     ]);
-    expect(runner.getLastPids().size).toBe(0);
+    expect(kept(runner)).toEqual([]);
 
     await finish(runner.runClose(station, h.onState));
     expect(h.trace().at(-1)).toBe('idle');
@@ -250,24 +252,31 @@ describe('close run', () => {
     expect(h.trace()).toEqual(['closing 0', 'closed']);
     expect(h.states.at(-1)!.failed).toEqual({ a: 'taskkill failed: access denied' });
     expect(h.logs.at(-1)).toBe('--- close sequence complete with 1 failure(s) ---');
-    expect(runner.getLastPids()).toEqual(new Map([['a', 77]]));
+    expect(kept(runner)).toEqual([['a', 77]]);
 
     refuse = false;
     await finish(runner.runClose(station, h.onState));
     expect(h.calls.at(-1)).toEqual(['close_program', { label: 'Program a', pid: 77 }]);
-    expect(runner.getLastPids().size).toBe(0);
+    expect(kept(runner)).toEqual([]);
   });
 
-  it('closes only the ids of the latest launch of a program', async () => {
+  it('closes every launch of a profile launched twice, each program newest first', async () => {
     let pid = 1;
     const h = makeHarness({ launch: () => pid++ });
     const runner = new SequenceRunner();
     const station = profile([program('a'), program('b')]);
     await finish(runner.run(station, () => {}));
     await finish(runner.run(station, () => {}));
+    h.logs.length = 0;
     await finish(runner.runClose(station, h.onState));
     const closes = h.calls.filter(([cmd]) => cmd === 'close_program').map(([, a]) => a.pid);
-    expect(closes).toEqual([4, 3]);
+    expect(closes).toEqual([4, 2, 3, 1]);
+    expect(h.trace()).toEqual(['closing 1', 'closing 1', 'closing 0', 'closing 0', 'closed']);
+    expect(h.logs).toEqual([
+      '--- closing sequence: "Station" (4 program(s)) ---',
+      '--- close sequence complete ---',
+    ]);
+    expect(kept(runner)).toEqual([]);
   });
 
   it('follows each program by id when the list was reordered after the launch', async () => {
@@ -282,7 +291,7 @@ describe('close run', () => {
       ['close_program', { label: 'Program c', pid: 12 }],
     ]);
     expect(h.trace()).toEqual(['closing 1', 'closing 0', 'closed']);
-    expect(runner.getLastPids()).toEqual(new Map([['b', 11]]));
+    expect(kept(runner)).toEqual([['b', 11]]);
   });
 });
 
@@ -316,12 +325,10 @@ describe('stop', () => {
       '--- starting sequence: "Station" (2 programs) ---',
       'sequence stopped by user mid-run',
     ]);
-    expect(runner.getLastPids()).toEqual(
-      new Map([
-        ['a', 1],
-        ['b', 2],
-      ]),
-    );
+    expect(kept(runner)).toEqual([
+      ['a', 1],
+      ['b', 2],
+    ]);
   });
 
   it.each([
@@ -360,7 +367,7 @@ describe('stop', () => {
       '--- closing sequence: "Station" (2 program(s)) ---',
       'close sequence stopped by user',
     ]);
-    expect([...runner.getLastPids().keys()]).toEqual(['a']);
+    expect(kept(runner).map(([id]) => id)).toEqual(['a']);
     expect(h.states.some((s) => s.status === 'closed')).toBe(false);
   });
 
@@ -384,6 +391,175 @@ describe('stop', () => {
   });
 });
 
+describe('a stopped run, when another run starts before it has ended', () => {
+  const station = profile([program('a'), program('b'), program('c')], 0, 5);
+  const sent = (h: Harness, cmd: string) =>
+    h.calls.filter(([c]) => c === cmd).map(([, args]) => args.label);
+
+  /** The first answer of the command waits for the test; every other answers at once. */
+  function holdFirst() {
+    const held = deferred<unknown>();
+    let first = true;
+    let pid = 1;
+    const answer = () => {
+      if (!first) return pid++;
+      first = false;
+      return held.promise;
+    };
+    return { held, answer };
+  }
+
+  it('Stop while a launch waits, then Run: the stopped run launches nothing more', async () => {
+    const hold = holdFirst();
+    const h = makeHarness({ launch: hold.answer });
+    const runner = new SequenceRunner();
+    const stopped = runner.run(station, h.onState);
+    await vi.advanceTimersByTimeAsync(0);
+    runner.cancel();
+    const states: string[] = [];
+    const next = runner.run(profile(station.programs), (s) => states.push(s.status));
+    await finish(next);
+    hold.held.resolve(99);
+    await finish(stopped);
+
+    expect(sent(h, 'launch_program')).toEqual(['Program a', 'Program a', 'Program b', 'Program c']);
+    expect(h.logs).toEqual([
+      '--- starting sequence: "Station" (3 programs) ---',
+      '--- starting sequence: "Station" (3 programs) ---',
+      '--- sequence complete ---',
+      'sequence stopped by user mid-run',
+    ]);
+    expect(states.at(-1)).toBe('done');
+    // The late answer is still kept, so a close reaches that program too.
+    expect(kept(runner).map(([, pid]) => pid)).toEqual([1, 2, 3, 99]);
+  });
+
+  it('Stop during a countdown, then Run 300 ms later: the stopped run ends at its check', async () => {
+    const h = makeHarness();
+    const runner = new SequenceRunner();
+    const stopped = runner.run(station, h.onState);
+    await vi.advanceTimersByTimeAsync(1_500);
+    runner.cancel();
+    await vi.advanceTimersByTimeAsync(300);
+    const next = runner.run(station, () => {});
+    await finish(Promise.all([stopped, next]).then(() => undefined));
+
+    expect(sent(h, 'launch_program')).toEqual(['Program a', 'Program a', 'Program b', 'Program c']);
+    expect(h.logs.filter((line) => line.startsWith('sequence stopped'))).toEqual([
+      'sequence stopped by user mid-run',
+    ]);
+    expect(h.logs.filter((line) => line.includes('complete'))).toHaveLength(1);
+  });
+
+  it('Stop while a close waits, then Run: the stopped close run closes nothing more', async () => {
+    const hold = holdFirst();
+    const h = makeHarness({ close: hold.answer });
+    const runner = new SequenceRunner();
+    await finish(runner.run(profile(station.programs), () => {}));
+    h.calls.length = 0;
+    h.logs.length = 0;
+    const stopped = runner.runClose(station, h.onState);
+    await vi.advanceTimersByTimeAsync(0);
+    runner.cancel();
+    const next = runner.run(profile(station.programs), () => {});
+    await finish(next);
+    hold.held.resolve(null);
+    await finish(stopped);
+
+    expect(sent(h, 'close_program')).toEqual(['Program c']);
+    expect(h.logs).toEqual([
+      '--- closing sequence: "Station" (3 program(s)) ---',
+      '--- starting sequence: "Station" (3 programs) ---',
+      '--- sequence complete ---',
+      'close sequence stopped by user',
+    ]);
+    expect(kept(runner).map(([id]) => id)).toEqual(['a', 'b', 'a', 'b', 'c']);
+  });
+
+  it('keeps its failures out of the new run, and Pause and Skip act on the new run', async () => {
+    const hold = holdFirst();
+    const h = makeHarness({ launch: hold.answer });
+    const runner = new SequenceRunner();
+    const stopped = runner.run(station, () => {});
+    await vi.advanceTimersByTimeAsync(0);
+    runner.cancel();
+    const next = runner.run(profile([program('x'), program('y')], 0, 30), h.onState);
+    await vi.advanceTimersByTimeAsync(0);
+    hold.held.reject('access denied');
+    await vi.advanceTimersByTimeAsync(1_100);
+    runner.togglePause();
+    expect(runner.isPaused).toBe(true);
+    runner.skip();
+    await finish(stopped);
+    runner.togglePause();
+    await finish(next);
+
+    expect(h.states.every((state) => Object.keys(state.failed).length === 0)).toBe(true);
+    expect(h.trace()).toEqual([
+      'launching 0',
+      'waiting-between 0 30',
+      'waiting-between 0 29',
+      'launching 1',
+      'done 1',
+    ]);
+  });
+
+  it('tells whether a launch or close still waits for its answer', async () => {
+    const hold = holdFirst();
+    makeHarness({ launch: hold.answer });
+    const runner = new SequenceRunner();
+    expect(runner.hasCommandsInFlight).toBe(false);
+    const going = runner.run(profile([program('a')]), () => {});
+    await vi.advanceTimersByTimeAsync(0);
+    runner.cancel();
+    expect(runner.hasCommandsInFlight).toBe(true);
+    hold.held.resolve(5);
+    await finish(going);
+    expect(runner.hasCommandsInFlight).toBe(false);
+  });
+});
+
+describe('close run of left-over launches', () => {
+  it('closes them newest first under their profile as launched, with no row to point at', async () => {
+    let pid = 10;
+    const h = makeHarness({ launch: () => pid++ });
+    const runner = new SequenceRunner();
+    const gone = { ...profile([program('a'), program('b')], 0, 2), name: 'Gone' };
+    await finish(runner.run(gone, () => {}));
+    h.calls.length = 0;
+    h.logs.length = 0;
+    const launches = runner.getLaunches().reverse();
+
+    await finish(runner.runCloseLeftovers({ profile: gone, launches }, h.onState));
+    expect(sent(h.calls)).toEqual([
+      ['Program b', 11],
+      ['Program a', 10],
+    ]);
+    expect(h.trace()).toEqual([
+      'closing',
+      'waiting-close-between 2',
+      'waiting-close-between 1',
+      'waiting-close-between 0',
+      'closing',
+      'closed',
+    ]);
+    expect(h.logs).toEqual([
+      '--- closing sequence: "Gone" (2 program(s)) ---',
+      '--- close sequence complete ---',
+    ]);
+    expect(kept(runner)).toEqual([]);
+
+    // Launches closed meanwhile are not closed again.
+    await finish(runner.runCloseLeftovers({ profile: gone, launches }, h.onState));
+    expect(h.trace().at(-1)).toBe('idle');
+    expect(h.calls).toHaveLength(2);
+  });
+
+  function sent(calls: [string, Record<string, unknown>][]) {
+    return calls.map(([, args]) => [args.label, args.pid]);
+  }
+});
+
 describe('pause flags', () => {
   it('toggle, pause and resume set the flag the published states carry', () => {
     const runner = new SequenceRunner();
@@ -397,11 +573,11 @@ describe('pause flags', () => {
     expect(runner.isPaused).toBe(false);
   });
 
-  it('getLastPids hands out a copy', async () => {
+  it('getLaunches hands out a copy', async () => {
     makeHarness({ launch: () => 5 });
     const runner = new SequenceRunner();
     await finish(runner.run(profile([program('a')]), () => {}));
-    runner.getLastPids().clear();
-    expect(runner.getLastPids().get('a')).toBe(5);
+    runner.getLaunches().length = 0;
+    expect(kept(runner)).toEqual([['a', 5]]);
   });
 });

@@ -1,4 +1,5 @@
 import { errorText, invoke } from '../host';
+import { closeTargetsOf, type CloseTarget, type Launch, type LeftoverGroup } from './launches';
 import { logLine } from './logLine';
 import {
   failureRecord,
@@ -11,7 +12,8 @@ import { sleep } from './sleep';
 
 export * from './runState';
 export { logLine } from './logLine';
-export { sleepUnlessStopped, type StopFlag } from './sleep';
+export { sleepUnlessStopped, sleepUntil, type StopFlag } from './sleep';
+export { hasLaunchesOf, leftoverGroups, type Launch, type LeftoverGroup } from './launches';
 
 export type StateCallback = (state: RunState) => void;
 
@@ -19,53 +21,190 @@ const PAUSE_RECHECK_MS = 250;
 const TICK_MS = 1000;
 
 /**
+ * What one run reads at its checks. Each run has its own, so a run that was stopped stays stopped
+ * whatever starts after it, and its failures never mix with a later run's.
+ */
+class RunControl {
+  cancelled = false;
+  paused = false;
+  skipRequested = false;
+  readonly failed = new Map<string, string>();
+}
+
+/**
  * Launches a profile's programs one after another and closes them again in reverse order.
- * One runner lives as long as the page: the process ids it keeps are the only record of what it
- * started, keyed by program id so they follow their program when the list is reordered.
+ * One runner lives as long as the page: its launch list is the only record of what it started.
+ * Every launch stays on that list, in launch order, until its close succeeds, so a program
+ * launched twice, or by a run that was stopped, can still be closed.
  */
 export class SequenceRunner {
-  private cancelled = false;
-  private paused = false;
-  private skipRequested = false;
-  private failed = new Map<string, string>();
-  private lastPids = new Map<string, number>();
+  /** The run started last: the one Stop, Pause and Skip act on. */
+  private current = new RunControl();
+  private launches: Launch[] = [];
+  private commandsInFlight = 0;
 
+  /** Stops the run started last; a run started afterwards is not touched. */
   cancel(): void {
-    this.cancelled = true;
-    this.paused = false;
+    this.current.cancelled = true;
+    this.current.paused = false;
   }
 
   togglePause(): void {
-    this.paused = !this.paused;
+    this.current.paused = !this.current.paused;
   }
 
   get isPaused(): boolean {
-    return this.paused;
+    return this.current.paused;
   }
 
   pause(): void {
-    this.paused = true;
+    this.current.paused = true;
   }
 
   resume(): void {
-    this.paused = false;
+    this.current.paused = false;
   }
 
   skip(): void {
-    this.skipRequested = true;
+    this.current.skipRequested = true;
   }
 
-  getLastPids(): Map<string, number> {
-    return new Map(this.lastPids);
+  /** A copy of the kept launches, in launch order. */
+  getLaunches(): Launch[] {
+    return [...this.launches];
+  }
+
+  /** A launch or close whose answer has not come yet, perhaps of a run that was stopped. */
+  get hasCommandsInFlight(): boolean {
+    return this.commandsInFlight > 0;
   }
 
   /** Counts `seconds` down, one tick a second and a final tick of 0; a stop or skip ends it early. */
-  async wait(seconds: number, onTick: (remaining: number) => void): Promise<void> {
+  wait(seconds: number, onTick: (remaining: number) => void): Promise<void> {
+    return this.countdown(this.current, seconds, onTick);
+  }
+
+  async run(profile: RunnerProfile, onState: StateCallback): Promise<void> {
+    const control = this.startRun();
+    const publish = publisher(control, onState);
+    const programs = profile.programs;
+    if (programs.length === 0) {
+      publish('idle', null, null);
+      return;
+    }
+
+    logLine(`--- starting sequence: "${profile.name}" (${programs.length} programs) ---`);
+    if (profile.initialDelaySeconds > 0) {
+      await this.countdown(control, profile.initialDelaySeconds, (s) =>
+        publish('waiting-initial', null, s),
+      );
+    }
+    control.skipRequested = false;
+    if (control.cancelled) {
+      logLine('sequence stopped by user during boot delay');
+      return;
+    }
+
+    for (let i = 0; i < programs.length; i++) {
+      const program = programs[i];
+      publish('launching', i, null);
+      try {
+        const pid = await this.hostCommand<number>('launch_program', launchRequest(program));
+        // Kept even when the run was stopped meanwhile: the program runs and must stay closable.
+        this.launches.push({ pid, program, profile });
+      } catch (error) {
+        control.failed.set(program.id, errorText(error));
+        publish('launching', i, null);
+      }
+      if (i < programs.length - 1 && profile.interDelaySeconds > 0) {
+        await this.countdown(control, profile.interDelaySeconds, (s) =>
+          publish('waiting-between', i, s),
+        );
+        control.skipRequested = false;
+      }
+      if (control.cancelled) {
+        logLine('sequence stopped by user mid-run');
+        return;
+      }
+    }
+
+    logLine(
+      control.failed.size > 0
+        ? `--- sequence complete with ${control.failed.size} failure(s) ---`
+        : '--- sequence complete ---',
+    );
+    publish('done', programs.length - 1, null);
+  }
+
+  /** Closes the profile's kept launches: programs in reverse order, each newest launch first. */
+  runClose(profile: RunnerProfile, onState: StateCallback): Promise<void> {
+    return this.closeRun(profile, closeTargetsOf(profile, this.launches), onState);
+  }
+
+  /**
+   * Closes launches that no profile holds any more, newest first, under the name and delay of the
+   * profile they were launched from; no row of the shown profile stands for them.
+   */
+  runCloseLeftovers(group: LeftoverGroup, onState: StateCallback): Promise<void> {
+    const targets = group.launches
+      .filter((launch) => this.launches.includes(launch))
+      .map((launch) => ({ launch, label: launch.program.label, index: null }));
+    return this.closeRun(group.profile, targets, onState);
+  }
+
+  private async closeRun(
+    profile: RunnerProfile,
+    targets: readonly CloseTarget[],
+    onState: StateCallback,
+  ): Promise<void> {
+    const control = this.startRun();
+    const publish = publisher(control, onState);
+    if (targets.length === 0) {
+      publish('idle', null, null);
+      return;
+    }
+
+    logLine(`--- closing sequence: "${profile.name}" (${targets.length} program(s)) ---`);
+    for (let k = 0; k < targets.length; k++) {
+      const { launch, label, index } = targets[k];
+      publish('closing', index, null);
+      try {
+        await this.hostCommand<unknown>('close_program', { label, pid: launch.pid });
+        this.launches = this.launches.filter((kept) => kept !== launch);
+      } catch (error) {
+        // The launch stays kept, so a later close run tries this program again.
+        control.failed.set(launch.program.id, errorText(error));
+      }
+      if (k < targets.length - 1 && profile.interDelaySeconds > 0) {
+        await this.countdown(control, profile.interDelaySeconds, (s) =>
+          publish('waiting-close-between', index, s),
+        );
+        control.skipRequested = false;
+      }
+      if (control.cancelled) {
+        logLine('close sequence stopped by user');
+        return;
+      }
+    }
+
+    logLine(
+      control.failed.size > 0
+        ? `--- close sequence complete with ${control.failed.size} failure(s) ---`
+        : '--- close sequence complete ---',
+    );
+    publish('closed', null, null);
+  }
+
+  private async countdown(
+    control: RunControl,
+    seconds: number,
+    onTick: (remaining: number) => void,
+  ): Promise<void> {
     let remaining = seconds;
     while (remaining > 0) {
       // Skip comes first so that it also ends a paused countdown.
-      if (this.cancelled || this.skipRequested) return;
-      if (this.paused) {
+      if (control.cancelled || control.skipRequested) return;
+      if (control.paused) {
         await sleep(PAUSE_RECHECK_MS);
         continue;
       }
@@ -76,120 +215,30 @@ export class SequenceRunner {
     onTick(0);
   }
 
-  async run(profile: RunnerProfile, onState: StateCallback): Promise<void> {
-    this.startRun();
-    const publish = this.publisher(onState);
-    const programs = profile.programs;
-    if (programs.length === 0) {
-      publish('idle', null, null);
-      return;
-    }
-
-    logLine(`--- starting sequence: "${profile.name}" (${programs.length} programs) ---`);
-    if (profile.initialDelaySeconds > 0) {
-      await this.wait(profile.initialDelaySeconds, (s) => publish('waiting-initial', null, s));
-    }
-    this.skipRequested = false;
-    if (this.cancelled) {
-      logLine('sequence stopped by user during boot delay');
-      return;
-    }
-
-    for (let i = 0; i < programs.length; i++) {
-      const program = programs[i];
-      publish('launching', i, null);
-      try {
-        const pid = await invoke<number>('launch_program', launchRequest(program));
-        this.lastPids.set(program.id, pid);
-      } catch (error) {
-        this.failed.set(program.id, errorText(error));
-        publish('launching', i, null);
-      }
-      if (i < programs.length - 1 && profile.interDelaySeconds > 0) {
-        await this.wait(profile.interDelaySeconds, (s) => publish('waiting-between', i, s));
-        this.skipRequested = false;
-      }
-      if (this.cancelled) {
-        logLine('sequence stopped by user mid-run');
-        return;
-      }
-    }
-
-    logLine(
-      this.failed.size > 0
-        ? `--- sequence complete with ${this.failed.size} failure(s) ---`
-        : '--- sequence complete ---',
-    );
-    publish('done', programs.length - 1, null);
+  private startRun(): RunControl {
+    this.current = new RunControl();
+    return this.current;
   }
 
-  async runClose(profile: RunnerProfile, onState: StateCallback): Promise<void> {
-    this.startRun();
-    const publish = this.publisher(onState);
-    const closeList = profile.programs
-      .map((program, index) => ({ program, index }))
-      .reverse()
-      .filter(({ program }) => this.lastPids.has(program.id));
-    if (closeList.length === 0) {
-      publish('idle', null, null);
-      return;
+  private async hostCommand<T>(cmd: string, args: Record<string, unknown>): Promise<T> {
+    this.commandsInFlight += 1;
+    try {
+      return await invoke<T>(cmd, args);
+    } finally {
+      this.commandsInFlight -= 1;
     }
-
-    logLine(`--- closing sequence: "${profile.name}" (${closeList.length} program(s)) ---`);
-    for (let k = 0; k < closeList.length; k++) {
-      const { program, index } = closeList[k];
-      publish('closing', index, null);
-      try {
-        await invoke<unknown>('close_program', {
-          label: program.label,
-          pid: this.lastPids.get(program.id),
-        });
-        this.lastPids.delete(program.id);
-      } catch (error) {
-        // The id stays kept, so a later close run tries this program again.
-        this.failed.set(program.id, errorText(error));
-      }
-      if (k < closeList.length - 1 && profile.interDelaySeconds > 0) {
-        await this.wait(profile.interDelaySeconds, (s) =>
-          publish('waiting-close-between', index, s),
-        );
-        this.skipRequested = false;
-      }
-      if (this.cancelled) {
-        logLine('close sequence stopped by user');
-        return;
-      }
-    }
-
-    logLine(
-      this.failed.size > 0
-        ? `--- close sequence complete with ${this.failed.size} failure(s) ---`
-        : '--- close sequence complete ---',
-    );
-    publish('closed', null, null);
   }
+}
 
-  private startRun(): void {
-    this.cancelled = false;
-    this.paused = false;
-    this.skipRequested = false;
-    this.failed = new Map();
-  }
-
-  private publisher(onState: StateCallback) {
-    return (
-      status: RunStatus,
-      activeProgramIndex: number | null,
-      secondsRemaining: number | null,
-    ) =>
-      onState({
-        status,
-        activeProgramIndex,
-        secondsRemaining,
-        paused: this.paused,
-        failed: failureRecord(this.failed),
-      });
-  }
+function publisher(control: RunControl, onState: StateCallback) {
+  return (status: RunStatus, activeProgramIndex: number | null, secondsRemaining: number | null) =>
+    onState({
+      status,
+      activeProgramIndex,
+      secondsRemaining,
+      paused: control.paused,
+      failed: failureRecord(control.failed),
+    });
 }
 
 function launchRequest(program: RunnerProgram): Record<string, unknown> {

@@ -16,3 +16,10 @@ export async function sleepUnlessStopped(ms: number, stop: StopFlag): Promise<vo
     await sleep(STOP_CHECK_MS);
   }
 }
+
+/** Waits until `done()` holds, looking every 200 ms, or until `stop` is set. */
+export async function sleepUntil(done: () => boolean, stop: StopFlag): Promise<void> {
+  while (!stop.value && !done()) {
+    await sleep(STOP_CHECK_MS);
+  }
+}

@@ -62,11 +62,11 @@ export function program(id: string, fields: Partial<RunnerProgram> = {}): Runner
 }
 
 export function profile(
-  programs: RunnerProgram[],
+  programs: readonly RunnerProgram[],
   initialDelaySeconds = 0,
   interDelaySeconds = 0,
 ): RunnerProfile {
-  return { name: 'Station', initialDelaySeconds, interDelaySeconds, programs };
+  return { id: 'station', name: 'Station', initialDelaySeconds, interDelaySeconds, programs };
 }
 
 /** Lets the fake clock run until `promise` settles (or `limitMs` has passed). */

@@ -155,6 +155,15 @@ describe('each run state', () => {
       ['Stop'],
     ],
     [
+      'closing a program no profile holds any more',
+      runState('closing'),
+      true,
+      'Closing…',
+      'plain',
+      'light-on',
+      ['Stop'],
+    ],
+    [
       'between closes',
       runState('waiting-close-between', 2, 3),
       false,

@@ -26,7 +26,8 @@ export interface RunBarState {
 
 function programName(profile: Profile, run: RunState, verb: 'Launching' | 'Closing'): string {
   const index = run.activeProgramIndex;
-  if (index === null) return 'Ready';
+  // A close of programs that no profile holds any more has no row to name.
+  if (index === null) return `${verb}…`;
   const program = profile.programs[index];
   // Another profile may be shown while the run goes on, and its list may be shorter.
   return program ? `${verb} "${program.label}"` : `${verb} program ${index + 1}`;

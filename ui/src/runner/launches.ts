@@ -1,0 +1,83 @@
+import type { RunnerProfile, RunnerProgram } from './runState';
+
+/** One process this session launched and has not yet closed, in the runner's launch list. */
+export interface Launch {
+  readonly pid: number;
+  /** The program as it was launched. */
+  readonly program: RunnerProgram;
+  /** The profile as it was when the run that launched it started. */
+  readonly profile: RunnerProfile;
+}
+
+/** A kept launch to close, with the label to close it by and its row in the profile, if any. */
+export interface CloseTarget {
+  readonly launch: Launch;
+  readonly label: string;
+  /** Position of its program in the profile being closed; null for a launch no profile holds. */
+  readonly index: number | null;
+}
+
+/** Launches closed together in one close run, under the profile they were launched from. */
+export interface LeftoverGroup {
+  readonly profile: RunnerProfile;
+  /** In the order to close them: the newest launch first. */
+  readonly launches: readonly Launch[];
+}
+
+/**
+ * Whether the launch still stands for this program of this profile. The path is compared too: a
+ * program id that comes back from an imported file with another path names another program.
+ */
+function isLaunchOf(launch: Launch, profile: RunnerProfile, program: RunnerProgram): boolean {
+  return (
+    launch.profile.id === profile.id &&
+    launch.program.id === program.id &&
+    launch.program.path === program.path
+  );
+}
+
+/**
+ * What a close run of the profile closes: its programs in reverse list order and, for a program
+ * launched more than once, each of its kept launches, the newest first.
+ */
+export function closeTargetsOf(profile: RunnerProfile, launches: readonly Launch[]): CloseTarget[] {
+  const targets: CloseTarget[] = [];
+  for (let index = profile.programs.length - 1; index >= 0; index--) {
+    const program = profile.programs[index];
+    for (let k = launches.length - 1; k >= 0; k--) {
+      if (isLaunchOf(launches[k], profile, program)) {
+        targets.push({ launch: launches[k], label: program.label, index });
+      }
+    }
+  }
+  return targets;
+}
+
+/** Whether any kept launch belongs to one of the profile's programs. */
+export function hasLaunchesOf(profile: RunnerProfile, launches: readonly Launch[]): boolean {
+  return launches.some((launch) =>
+    profile.programs.some((program) => isLaunchOf(launch, profile, program)),
+  );
+}
+
+/**
+ * The kept launches that no profile holds any more (their profile was deleted, or their program
+ * removed or replaced since), newest first, in runs of consecutive launches from one profile.
+ */
+export function leftoverGroups(
+  launches: readonly Launch[],
+  profiles: readonly RunnerProfile[],
+): LeftoverGroup[] {
+  const groups: { profile: RunnerProfile; launches: Launch[] }[] = [];
+  for (let k = launches.length - 1; k >= 0; k--) {
+    const launch = launches[k];
+    const held = profiles.some((profile) =>
+      profile.programs.some((program) => isLaunchOf(launch, profile, program)),
+    );
+    if (held) continue;
+    const last = groups.at(-1);
+    if (last && last.profile.id === launch.profile.id) last.launches.push(launch);
+    else groups.push({ profile: launch.profile, launches: [launch] });
+  }
+  return groups;
+}
