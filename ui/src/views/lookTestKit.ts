@@ -58,6 +58,16 @@ function inherited(element: Element, name: string): string {
 const INNERMOST_VAR = /var\(\s*(--[\w-]+)\s*(?:,([^()]*))?\)/;
 const RGB = /^rgba?\(\s*([\d.]+)[\s,]+([\d.]+)[\s,]+([\d.]+)\s*(?:[/,]\s*([\d.]+%?)\s*)?\)$/;
 
+/** The element's computed value of `property`, with every custom property filled in. */
+function resolved(element: Element, property: string): string {
+  let value = getComputedStyle(element).getPropertyValue(property).trim();
+  for (let match = INNERMOST_VAR.exec(value); match; match = INNERMOST_VAR.exec(value)) {
+    const [whole, name = '', fallback = ''] = match;
+    value = value.replace(whole, inherited(element, name) || fallback.trim());
+  }
+  return value;
+}
+
 /**
  * The colour the element is painted in for `property`, as red, green and blue channels ("95 252
  * 174"), followed by " / alpha" when it is not opaque.
@@ -66,13 +76,9 @@ export function paintedColour(
   element: Element,
   property: 'color' | 'background-color' | 'border-color' = 'color',
 ): string {
-  let value = getComputedStyle(element).getPropertyValue(property).trim();
-  if (value === '') value = getComputedStyle(element).getPropertyValue(`${property}-top`).trim();
+  let value = resolved(element, property);
+  if (value === '') value = resolved(element, `${property}-top`);
   if (value.toLowerCase() === 'currentcolor') return paintedColour(element, 'color');
-  for (let match = INNERMOST_VAR.exec(value); match; match = INNERMOST_VAR.exec(value)) {
-    const [whole, name = '', fallback = ''] = match;
-    value = value.replace(whole, inherited(element, name) || fallback.trim());
-  }
   const channels = RGB.exec(value);
   if (!channels) return value;
   const [, red, green, blue, alpha = '1'] = channels;
@@ -91,10 +97,29 @@ export function tokenColour(token: string): string {
   return value;
 }
 
+/** The shadows the element casts, each as written ("inset 0 1px 0 0 rgb(…)"); none drawn left out. */
+export function shadowsOf(element: Element): string[] {
+  const shadows: string[] = [];
+  let depth = 0;
+  let current = '';
+  for (const char of resolved(element, 'box-shadow')) {
+    if (char === ',' && depth === 0) {
+      shadows.push(current.trim());
+      current = '';
+      continue;
+    }
+    if (char === '(') depth++;
+    if (char === ')') depth--;
+    current += char;
+  }
+  shadows.push(current.trim());
+  // Utilities fill unused shadow slots with a transparent one.
+  return shadows.filter((shadow) => shadow !== '' && shadow !== 'none' && !/#0000$/.test(shadow));
+}
+
 /** Whether the element casts a shadow around itself, such as the glow of a lit light. */
 export function glows(element: Element): boolean {
-  const shadow = getComputedStyle(element).getPropertyValue('box-shadow').trim();
-  return shadow !== '' && shadow !== 'none';
+  return shadowsOf(element).length > 0;
 }
 
 function shapesOf(markup: string): string | undefined {
