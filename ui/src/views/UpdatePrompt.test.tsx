@@ -43,6 +43,7 @@ describe('showing the prompt', () => {
     expect(box.querySelector('p')?.textContent).toBe(text);
     expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Yes' }));
   });
+
   it("lifts its box with a deep shadow and keeps the panel's top highlight", () => {
     recordHost();
     showPrompt();

@@ -74,10 +74,9 @@ function resolved(element: Element, property: string): string {
  */
 export function paintedColour(
   element: Element,
-  property: 'color' | 'background-color' | 'border-color' = 'color',
+  property: 'color' | 'background-color' = 'color',
 ): string {
-  let value = resolved(element, property);
-  if (value === '') value = resolved(element, `${property}-top`);
+  const value = resolved(element, property);
   if (value.toLowerCase() === 'currentcolor') return paintedColour(element, 'color');
   const channels = RGB.exec(value);
   if (!channels) return value;
