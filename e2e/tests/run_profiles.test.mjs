@@ -92,6 +92,30 @@ const requestClose = (app) => app.page.evaluate(() => window.close());
 
 const secondsShown = (text) => Number(/(\d+)s$/.exec(text)?.[1]);
 
+/**
+ * How the bar paints its status: the colour token of the text, what stands left of it (an end
+ * icon or the status light), that mark's colour token and whether it glows.
+ */
+const barLook = (app) =>
+  app.page.evaluate(() => {
+    const root = getComputedStyle(document.documentElement);
+    const tokens = { 'red-400': 'rgb(248, 113, 113)' };
+    for (const name of ['rack-500', 'rack-600', 'amber-400', 'phos-400']) {
+      tokens[name] = `rgb(${root.getPropertyValue(`--${name}`).trim().split(/\s+/).join(', ')})`;
+    }
+    const tokenOf = (colour) => Object.keys(tokens).find((name) => tokens[name] === colour) ?? colour;
+    const status = document.querySelector('[role="status"]');
+    const mark = status.previousElementSibling;
+    const isIcon = mark.tagName === 'svg';
+    const markStyle = getComputedStyle(mark);
+    return {
+      text: tokenOf(getComputedStyle(status).color),
+      mark: isIcon ? 'icon' : 'light',
+      markColour: tokenOf(isIcon ? markStyle.color : markStyle.backgroundColor),
+      glow: markStyle.boxShadow !== 'none',
+    };
+  });
+
 test('"Run sequence" counts down, launches both programs and "Close all profiles" closes them in reverse', async () => {
   const app = await start([profile('Station', ['Alpha', 'Bravo'], { initialDelaySeconds: 2, interDelaySeconds: 1 })]);
   await waitForBar(app, 'Ready');
@@ -114,7 +138,7 @@ test('"Run sequence" counts down, launches both programs and "Close all profiles
     milestones,
     `the bar showed ${JSON.stringify(shown)}`,
   );
-  assert.equal(await app.page.evaluate(() => document.querySelector('[role="status"]').previousElementSibling.tagName), 'svg');
+  assert.deepEqual(await barLook(app), { text: 'phos-400', mark: 'icon', markColour: 'phos-400', glow: false });
   assert.deepEqual(await barButtons(app), ['Run sequence', 'Close all profiles']);
 
   const lines = logLines(app);
@@ -151,12 +175,14 @@ test('Pause, Resume, Skip and Stop do what the bar says during countdowns', asyn
   await pressButton(app.page, 'Run sequence');
   await waitForBar(app, /^Settling — launching in \d+s$/);
   assert.deepEqual(await barButtons(app), ['Pause', 'Skip', 'Stop']);
+  assert.deepEqual(await barLook(app), { text: 'rack-500', mark: 'light', markColour: 'amber-400', glow: true });
   mkdirSync(artifactsDir, { recursive: true });
   await app.page.screenshot({ path: path.join(artifactsDir, 'run-countdown.png') });
 
   await pressButton(app.page, 'Pause');
   await waitForBar(app, 'Settling — paused');
   assert.deepEqual(await barButtons(app), ['Resume', 'Skip', 'Stop']);
+  assert.deepEqual(await barLook(app), { text: 'rack-500', mark: 'light', markColour: 'rack-600', glow: false });
   await app.page.screenshot({ path: path.join(artifactsDir, 'run-paused.png') });
   await sleep(2500);
   assert.equal(await barText(app), 'Settling — paused');
@@ -177,6 +203,35 @@ test('Pause, Resume, Skip and Stop do what the bar says during countdowns', asyn
   await sleep(1500);
   assert.ok(!readLaunchLog(app.dirs).includes('"Bravo"'), 'the second program was never launched');
   assert.equal(await barText(app), 'Ready');
+});
+
+test('a program that cannot be launched gets its failure badge and the bar ends in red', async () => {
+  const ghost = programRecord('id-Ghost', 'Ghost', path.join(folder, 'missing', 'ghost.exe'));
+  const station = profileRecord('profile-Station', 'Station', [ghost, program('Alpha')], {
+    initialDelaySeconds: 0,
+    interDelaySeconds: 0,
+  });
+  const app = await start([station]);
+  await pressButton(app.page, 'Run sequence');
+  await waitForBar(app, 'Complete — 1 failed');
+  assert.deepEqual(await barLook(app), { text: 'red-400', mark: 'icon', markColour: 'red-400', glow: false });
+  const rowBadges = () =>
+    app.page.evaluate(() =>
+      [...document.querySelectorAll('[data-testid="program-row"]')].map((row) =>
+        [...row.querySelectorAll('[role="img"]')].map((badge) => badge.getAttribute('title')),
+      ),
+    );
+  const badges = await waitFor(async () => ((await rowBadges())[0]?.length === 2 ? rowBadges() : null), {
+    what: 'the missing-file and failure badges on the first row',
+  });
+  assert.equal(badges.length, 2);
+  assert.equal(badges[0][0], 'File not found at this path');
+  assert.match(badges[0][1], /^Failed to launch: .+/);
+  assert.deepEqual(badges[1], []);
+  assert.match(logLines(app)[1], /^FAILED "Ghost" \(/);
+  mkdirSync(artifactsDir, { recursive: true });
+  await app.page.mouse.move(0, 300);
+  await app.page.screenshot({ path: path.join(artifactsDir, 'run-failed-phoenix.png') });
 });
 
 test('an --autostart start runs the auto-boot profiles one after another and keeps the window hidden', async () => {

@@ -328,6 +328,11 @@ test('the update prompt opens the download page on Enter and closes on Escape', 
   const app = await start({ dirs, env: { PATH: `${fakeFolder}:${process.env.PATH}` } });
   await offerUpdate(app);
 
+  // The deep shadow falls outside the box while the panel's top highlight stays inside.
+  assert.equal(
+    await app.page.evaluate(() => getComputedStyle(document.querySelector('[role="alertdialog"]')).boxShadow),
+    'rgba(255, 255, 255, 0.04) 0px 1px 0px 0px inset, rgba(0, 0, 0, 0.25) 0px 25px 50px -12px',
+  );
   assert.equal(
     await textOf(app.page, '[role="alertdialog"] p'),
     'Do you want to update to the latest version (2.1.0)? Yes opens the download page in your web browser.',

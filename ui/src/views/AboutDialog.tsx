@@ -19,7 +19,7 @@ export function AboutDialog() {
       />
       {open && (
         <ModalBox title="About" onClose={() => setOpen(false)} className="max-w-sm">
-          <div className="flex flex-col items-center gap-3 px-8 py-6 text-center">
+          <div className="flex flex-col items-center gap-3 px-6 py-8 text-center">
             <div className="flex h-14 w-14 items-center justify-center rounded-xl border border-rack-700 bg-rack-800">
               <Zap size={26} aria-hidden className="text-amber-500" />
             </div>

@@ -1,29 +1,43 @@
-import { render, screen } from '@testing-library/react';
+import { act, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
+import { Power } from 'lucide-react';
 import { describe, expect, it, vi } from 'vitest';
 import type { AutostartMethod } from '../store/records';
 import { commandsOf, messagesShown, recordHost, savedTexts } from '../store/storeTestHost';
 import { AutostartPanel } from './AutostartPanel';
+import { drawsIcon, paintedColour, tokenColour, withPageStyleSheet } from './lookTestKit';
 import { profile, program, patchStore, store, resetBetweenTests } from './viewTestKit';
 
 resetBetweenTests({ hydrated: true });
+withPageStyleSheet();
 
 const HINT = 'Has an admin program — Task Scheduler method recommended below';
 const lines = () => screen.getAllByRole('listitem').map((li) => li.textContent);
-const iconLit = () =>
-  screen.getByRole('heading', { name: 'Autostart' }).querySelector('svg')?.getAttribute('data-lit');
+/** The colour token the header's power icon is painted in: lit or dark. */
+const headerIcon = () => {
+  const icon = screen.getByRole('heading', { name: 'Autostart' }).querySelector('svg');
+  if (!icon || !drawsIcon(icon, Power)) return 'no power icon';
+  const colour = paintedColour(icon);
+  if (colour === tokenColour('phos-400')) return 'lit';
+  return colour === tokenColour('rack-600') ? 'dark' : `painted ${colour}`;
+};
 const switchOf = (name: string) => screen.getByRole('switch', { name: `Auto-boot ${name}` });
 const setAutostartCalls = (calls: ReturnType<typeof recordHost>) =>
   calls.filter((c) => c.cmd === 'set_autostart').map((c) => c.args);
 
 describe('order numbers and the header icon', () => {
   it.each([
-    { flags: [false, false, false], shown: ['A', 'B', 'C'], lit: 'false' },
-    { flags: [true, false, true], shown: ['1.A', 'B', '2.C'], lit: 'true' },
-    { flags: [false, true, true], shown: ['A', '1.B', '2.C'], lit: 'true' },
+    { flags: [false, false, false], shown: ['A', 'B', 'C'], icon: 'dark' },
+    { flags: [true, false, true], shown: ['1.A', 'B', '2.C'], icon: 'lit' },
+    { flags: [false, true, true], shown: ['A', '1.B', '2.C'], icon: 'lit' },
     // A file may hold any value; only true makes the start-up entry, so only true is shown on.
-    { flags: ['true' as unknown as boolean, false, true], shown: ['A', 'B', '1.C'], lit: 'true' },
-  ])('auto-boot $flags shows $shown', ({ flags, shown, lit }) => {
+    {
+      flags: ['true' as unknown as boolean, false, 'true' as unknown as boolean],
+      shown: ['A', 'B', 'C'],
+      icon: 'dark',
+    },
+    { flags: ['true' as unknown as boolean, false, true], shown: ['A', 'B', '1.C'], icon: 'lit' },
+  ])('auto-boot $flags shows $shown with the header icon $icon', ({ flags, shown, icon }) => {
     recordHost();
     patchStore({
       profiles: ['A', 'B', 'C'].map((name, i) =>
@@ -32,10 +46,10 @@ describe('order numbers and the header icon', () => {
     });
     render(<AutostartPanel />);
     expect(lines()).toEqual(shown);
-    expect(iconLit()).toBe(lit);
+    expect(headerIcon()).toBe(icon);
   });
 
-  it('switching one on lights the icon and numbers it; switching A off renumbers B', async () => {
+  it('switching one on numbers it; switching A off renumbers B; the last one off darkens the icon', async () => {
     const calls = recordHost();
     patchStore({
       profiles: [
@@ -52,23 +66,43 @@ describe('order numbers and the header icon', () => {
 
     await user.click(switchOf('A'));
     expect(lines()).toEqual(['A', '1.B']);
-    expect(iconLit()).toBe('true');
+    expect(headerIcon()).toBe('lit');
     expect(setAutostartCalls(calls)).toEqual([
       { enabled: true, method: 'registry' },
       { enabled: true, method: 'registry' },
     ]);
 
     await user.click(switchOf('B'));
-    expect(iconLit()).toBe('false');
+    expect(headerIcon()).toBe('dark');
     expect(setAutostartCalls(calls).at(-1)).toEqual({ enabled: false, method: 'registry' });
   });
 
-  it('keeps two imported profiles with one id apart', () => {
+  it('keeps two imported profiles with one id apart while switches and the list change', async () => {
     recordHost();
-    const twin = profile('Twin', { autoBoot: true, programs: [program('t')] });
-    patchStore({ profiles: [twin, { ...twin, name: 'Twin again' }] });
+    const twin = profile('Twin', { autoBoot: false, programs: [program('t')] });
+    patchStore({
+      profiles: [
+        profile('First', { autoBoot: true, programs: [program('f')] }),
+        twin,
+        { ...twin, name: 'Twin again' },
+      ],
+    });
     render(<AutostartPanel />);
+    const user = userEvent.setup();
+    expect(lines()).toEqual(['1.First', 'Twin', 'Twin again']);
+
+    // The store knows a profile by its id, so a press switches both twins.
+    await user.click(switchOf('Twin again'));
+    expect(lines()).toEqual(['1.First', '2.Twin', '3.Twin again']);
+
+    act(() => store().deleteProfile('First'));
     expect(lines()).toEqual(['1.Twin', '2.Twin again']);
+    await user.click(switchOf('Twin'));
+    expect(lines()).toEqual(['Twin', 'Twin again']);
+    expect(screen.getAllByRole('switch').map((s) => s.getAttribute('aria-checked'))).toEqual([
+      'false',
+      'false',
+    ]);
   });
 });
 

@@ -20,12 +20,7 @@ export function AutostartPanel() {
   return (
     <section className="panel flex flex-col gap-3 px-4 py-3">
       <h2 className="flex items-center gap-2">
-        <Power
-          size={15}
-          aria-hidden
-          data-lit={anyAutoBoot}
-          className={anyAutoBoot ? 'text-phos-400' : 'text-rack-600'}
-        />
+        <Power size={15} aria-hidden className={anyAutoBoot ? 'text-phos-400' : 'text-rack-600'} />
         <span className="panel-title text-sm">Autostart</span>
       </h2>
       <p className="-mt-1 text-help text-rack-600">

@@ -1,29 +1,30 @@
-import { act } from 'react';
-import { createRoot } from 'react-dom/client';
+import { cleanup, render, screen } from '@testing-library/react';
 import { afterEach, expect, it } from 'vitest';
 import { LoadingView } from './LoadingView';
+import { paintedColour, tokenColour, withPageStyleSheet } from './lookTestKit';
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+afterEach(cleanup);
+withPageStyleSheet();
 
-afterEach(() => document.body.replaceChildren());
+it('shows only the loading text, without any button', () => {
+  const { container } = render(<LoadingView />);
+  expect(container.textContent).toBe('Loading…');
+  expect(screen.queryAllByRole('button')).toEqual([]);
+});
 
-it('shows only the centred loading text, without any button', () => {
-  const container = document.createElement('div');
-  document.body.append(container);
-  const root = createRoot(container);
-  act(() => root.render(<LoadingView />));
-
-  const view = container.firstElementChild as HTMLElement;
-  expect(view.textContent).toBe('Loading…');
-  expect(view.className.split(' ')).toEqual(
-    expect.arrayContaining([
-      'h-full',
-      'items-center',
-      'justify-center',
-      'bg-rack-950',
-      'text-rack-600',
-    ]),
-  );
-  expect(container.querySelector('button')).toBeNull();
-  act(() => root.unmount());
+it('draws the text in rack-600 on the page background, centred in the whole window', () => {
+  render(<LoadingView />);
+  const view = screen.getByText('Loading…');
+  const style = getComputedStyle(view);
+  expect({
+    text: paintedColour(view),
+    background: paintedColour(view, 'background-color'),
+    height: style.height,
+    layout: [style.display, style.alignItems, style.justifyContent],
+  }).toEqual({
+    text: tokenColour('rack-600'),
+    background: tokenColour('rack-950'),
+    height: '100%',
+    layout: ['flex', 'center', 'center'],
+  });
 });

@@ -157,6 +157,11 @@ describe('a new name', () => {
     { typed: '  Rig A  ', finish: '{Enter}', stored: 'Rig A' },
     { typed: 'Rig B', finish: '{Tab}', stored: 'Rig B' },
     { typed: '   ', finish: '{Enter}', stored: 'Shack' },
+    // White space is the Unicode set: a next-line character alone is blank, ideographic and
+    // no-break spaces go, and a byte-order mark is no blank and stays.
+    { typed: '\u0085', finish: '{Enter}', stored: 'Shack' },
+    { typed: '\u3000Rig D\u00a0', finish: '{Enter}', stored: 'Rig D' },
+    { typed: '\ufeffRig E', finish: '{Enter}', stored: '\ufeffRig E' },
     { typed: 'Rig C', finish: '{Escape}', stored: 'Shack' },
   ])('typed as $typed and ended by $finish is stored as $stored', async (c) => {
     const calls = recordHost();
@@ -176,7 +181,7 @@ describe('a new name', () => {
     // Only a kept name is saved; typing alone saves nothing.
     expect(savedTexts(calls).length - savesBefore).toBe(c.stored === 'Shack' ? 0 : 1);
     // The detail line stays below the field and returns with the name.
-    expect(rowOf(c.stored).textContent).toBe(`${c.stored}0 programs`);
+    expect(rows()[0]?.textContent).toBe(`${c.stored}0 programs`);
   });
 
   it('ends the edit of one profile when another one is edited', async () => {

@@ -5,6 +5,7 @@ import { useLauncherStore } from '../store/launcherStore';
 import { confirmDeleteProfile } from './confirmDeleteProfile';
 import { ProfileNameField } from './ProfileNameField';
 import { ProfileRow } from './ProfileRow';
+import { trimWhiteSpace } from './trimWhiteSpace';
 
 interface NameEdit {
   profileId: string;
@@ -22,7 +23,7 @@ export function ProfileSidebar() {
   const [edit, setEdit] = useState<NameEdit | null>(null);
 
   const commit = (current: NameEdit) => {
-    const name = current.text.trim();
+    const name = trimWhiteSpace(current.text);
     if (name !== '') renameProfile(current.profileId, name);
     setEdit(null);
   };
@@ -33,7 +34,7 @@ export function ProfileSidebar() {
         <Radio size={16} className="text-amber-500" aria-hidden />
         <h2 className="panel-title text-sm">Profiles</h2>
       </header>
-      <ul className="scrollbar-thin min-h-0 flex-1 overflow-y-auto pt-2">
+      <ul className="scrollbar-thin min-h-0 flex-1 overflow-y-auto">
         {profiles.map((profile) => (
           <ProfileRow
             key={profile.id}

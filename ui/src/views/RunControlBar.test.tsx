@@ -1,12 +1,14 @@
 import { cleanup, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
+import { CircleAlert, CircleCheck, type LucideIcon } from 'lucide-react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { IDLE_RUN_STATE, type RunState, type RunStatus } from '../runner/runState';
 import type { Profile } from '../store/records';
+import { drawsIcon, glows, paintedColour, tokenColour, withPageStyleSheet } from './lookTestKit';
 import { RunControlBar } from './RunControlBar';
-import { runBarState, type RunBarIndicator, type RunBarTone } from './runBarState';
 
 afterEach(cleanup);
+withPageStyleSheet();
 
 const station: Profile = {
   id: 'p',
@@ -55,20 +57,63 @@ function renderBar(run: RunState, chainRunning = false, profile = station) {
 
 const buttonNames = () => screen.queryAllByRole('button').map((b) => b.textContent);
 
+/**
+ * What stands left of the status text: an end icon in its colour, or the status light filled with
+ * its colour, glowing or not.
+ */
+type Indicator = 'check' | 'exclamation' | 'lit light' | 'dark light';
+
+const INDICATORS: Record<Indicator, { icon: LucideIcon | null; colour: string; glow: boolean }> = {
+  check: { icon: CircleCheck, colour: 'phos-400', glow: false },
+  exclamation: { icon: CircleAlert, colour: 'red-400', glow: false },
+  'lit light': { icon: null, colour: 'amber-400', glow: true },
+  'dark light': { icon: null, colour: 'rack-600', glow: false },
+};
+
+function drawnStatus() {
+  const status = screen.getByRole('status');
+  const mark = status.previousElementSibling;
+  if (!mark) throw new Error('nothing stands left of the status text');
+  const isIcon = mark.matches('svg');
+  return {
+    text: status.textContent,
+    textColour: paintedColour(status),
+    check: drawsIcon(mark, CircleCheck),
+    exclamation: drawsIcon(mark, CircleAlert),
+    light: !isIcon,
+    // An icon is drawn in its stroke, the light in its fill.
+    markColour: paintedColour(mark, isIcon ? 'color' : 'background-color'),
+    glow: glows(mark),
+  };
+}
+
+function expectedStatus(text: string, textColour: string, indicator: Indicator) {
+  const look = INDICATORS[indicator];
+  return {
+    text,
+    textColour: tokenColour(textColour),
+    check: look.icon === CircleCheck,
+    exclamation: look.icon === CircleAlert,
+    light: look.icon === null,
+    markColour: tokenColour(look.colour),
+    glow: look.glow,
+  };
+}
+
 const START = ['Run sequence', 'Close all profiles'];
 const COUNTDOWN = ['Pause', 'Skip', 'Stop'];
 const PAUSED = ['Resume', 'Skip', 'Stop'];
 
 describe('each run state', () => {
-  it.each<[string, RunState, boolean, string, RunBarTone, RunBarIndicator, string[]]>([
-    ['idle', IDLE_RUN_STATE, false, 'Ready', 'plain', 'light-off', START],
+  it.each<[string, RunState, boolean, string, string, Indicator, string[]]>([
+    ['idle', IDLE_RUN_STATE, false, 'Ready', 'rack-500', 'dark light', START],
     [
       'settling',
       runState('waiting-initial', null, 20),
       false,
       'Settling — launching in 20s',
-      'plain',
-      'light-on',
+      'rack-500',
+      'lit light',
       COUNTDOWN,
     ],
     [
@@ -76,8 +121,8 @@ describe('each run state', () => {
       runState('waiting-initial', null, 0),
       false,
       'Settling — launching in 0s',
-      'plain',
-      'light-on',
+      'rack-500',
+      'lit light',
       COUNTDOWN,
     ],
     [
@@ -85,8 +130,8 @@ describe('each run state', () => {
       runState('waiting-initial', null, 12, { paused: true }),
       false,
       'Settling — paused',
-      'plain',
-      'light-off',
+      'rack-500',
+      'dark light',
       PAUSED,
     ],
     [
@@ -94,8 +139,8 @@ describe('each run state', () => {
       runState('launching', 1),
       false,
       'Launching "Logger"',
-      'plain',
-      'light-on',
+      'rack-500',
+      'lit light',
       ['Stop'],
     ],
     [
@@ -103,8 +148,8 @@ describe('each run state', () => {
       runState('launching', 1, null, { paused: true }),
       false,
       'Launching "Logger"',
-      'plain',
-      'light-off',
+      'rack-500',
+      'dark light',
       PAUSED,
     ],
     [
@@ -112,8 +157,8 @@ describe('each run state', () => {
       runState('launching', 6),
       false,
       'Launching program 7',
-      'plain',
-      'light-on',
+      'rack-500',
+      'lit light',
       ['Stop'],
     ],
     [
@@ -121,8 +166,8 @@ describe('each run state', () => {
       runState('waiting-between', 1, 4),
       false,
       'Next program in 4s',
-      'plain',
-      'light-on',
+      'rack-500',
+      'lit light',
       COUNTDOWN,
     ],
     [
@@ -130,28 +175,36 @@ describe('each run state', () => {
       runState('waiting-between', 1, 4, { paused: true }),
       false,
       'Paused',
-      'plain',
-      'light-off',
+      'rack-500',
+      'dark light',
       PAUSED,
     ],
-    ['done', runState('done', 3), false, 'Sequence complete', 'success', 'success-icon', START],
+    ['done', runState('done', 3), false, 'Sequence complete', 'phos-400', 'check', START],
     [
       'done with failures',
       runState('done', 3, null, { failures: 2 }),
       false,
       'Complete — 2 failed',
-      'failure',
-      'failure-icon',
+      'red-400',
+      'exclamation',
       START,
     ],
-    ['closing', runState('closing', 2), false, 'Closing "Mixer"', 'plain', 'light-on', ['Stop']],
+    [
+      'closing',
+      runState('closing', 2),
+      false,
+      'Closing "Mixer"',
+      'rack-500',
+      'lit light',
+      ['Stop'],
+    ],
     [
       'closing beyond the shown list',
       runState('closing', 9),
       false,
       'Closing program 10',
-      'plain',
-      'light-on',
+      'rack-500',
+      'lit light',
       ['Stop'],
     ],
     [
@@ -168,8 +221,8 @@ describe('each run state', () => {
       runState('waiting-close-between', 2, 3),
       false,
       'Closing next in 3s',
-      'plain',
-      'light-on',
+      'rack-500',
+      'lit light',
       COUNTDOWN,
     ],
     [
@@ -177,18 +230,18 @@ describe('each run state', () => {
       runState('waiting-close-between', 2, 3, { paused: true }),
       false,
       'Paused',
-      'plain',
-      'light-off',
+      'rack-500',
+      'dark light',
       PAUSED,
     ],
-    ['closed', runState('closed'), false, 'Sequence closed', 'success', 'success-icon', START],
+    ['closed', runState('closed'), false, 'Sequence closed', 'phos-400', 'check', START],
     [
       'closed with failures',
       runState('closed', null, null, { failures: 1 }),
       false,
       'Closed — 1 failed to close',
-      'failure',
-      'failure-icon',
+      'red-400',
+      'exclamation',
       START,
     ],
     [
@@ -196,8 +249,8 @@ describe('each run state', () => {
       IDLE_RUN_STATE,
       true,
       'Moving to next profile…',
-      'plain',
-      'light-on',
+      'rack-500',
+      'lit light',
       ['Stop'],
     ],
     [
@@ -205,8 +258,8 @@ describe('each run state', () => {
       runState('done', 3),
       true,
       'Moving to next profile…',
-      'plain',
-      'light-on',
+      'rack-500',
+      'lit light',
       ['Stop'],
     ],
     [
@@ -214,8 +267,8 @@ describe('each run state', () => {
       runState('done', 3, null, { failures: 1 }),
       true,
       'Moving to next profile…',
-      'failure',
-      'light-on',
+      'red-400',
+      'lit light',
       ['Stop'],
     ],
     [
@@ -223,8 +276,8 @@ describe('each run state', () => {
       runState('waiting-initial', null, 5),
       true,
       'Settling — launching in 5s',
-      'plain',
-      'light-on',
+      'rack-500',
+      'lit light',
       ['Stop'],
     ],
     [
@@ -232,15 +285,13 @@ describe('each run state', () => {
       runState('closing', 0),
       true,
       'Closing "Radio"',
-      'plain',
-      'light-on',
+      'rack-500',
+      'lit light',
       ['Stop'],
     ],
-  ])('%s', (_case, run, chainRunning, text, tone, indicator, buttons) => {
-    const bar = runBarState(station, run, chainRunning);
-    expect([bar.text, bar.tone, bar.indicator]).toEqual([text, tone, indicator]);
+  ])('%s', (_case, run, chainRunning, text, textColour, indicator, buttons) => {
     renderBar(run, chainRunning);
-    expect(screen.getByText(text)).toBeTruthy();
+    expect(drawnStatus()).toEqual(expectedStatus(text, textColour, indicator));
     expect(buttonNames()).toEqual(buttons);
   });
 });

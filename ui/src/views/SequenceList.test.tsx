@@ -1,11 +1,13 @@
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
+import { File as FileIcon } from 'lucide-react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { emitHostEvent, mockListenerCount } from '../host';
 import { failureRecord, IDLE_RUN_STATE, type RunState } from '../runner/runState';
 import { useLauncherStore } from '../store/launcherStore';
 import { messagesShown, recordHost, savedTexts, type HostAnswers } from '../store/storeTestHost';
 import { ALREADY_QUEUED_TEXT, EMPTY_CLIPBOARD_TEXT, NOT_PROGRAMS_TEXT } from './addPrograms';
+import { drawsIcon } from './lookTestKit';
 import { flush, pendingHost } from './pendingHost';
 import { programIconCache } from './programIcons';
 import { SequenceList } from './SequenceList';
@@ -82,8 +84,12 @@ describe('the list', () => {
       }),
     ]);
     expect(labels()).toEqual(['Logger', 'Rig', 'Both']);
+    expect(rows().map((row) => within(row).getByText(/^\d+$/).textContent)).toEqual([
+      '1',
+      '2',
+      '3',
+    ]);
     const first = rowOf('Logger');
-    expect(first.textContent).toContain('1');
     expect(within(first).getByTitle('C:\\Ham\\Logger.exe').textContent).toBe('C:\\Ham\\Logger.exe');
     expect(first.textContent).toContain('args: --minimized');
     expect(rowOf('Rig').textContent).toContain('cwd: D:\\Rig');
@@ -134,10 +140,11 @@ describe('the move buttons', () => {
 });
 
 describe('dragging a row', () => {
+  // As a browser does: a drop happens only where the drag-over was refused its default.
   const dragOnto = (from: string, to: string) => {
     fireEvent.dragStart(rowOf(from));
-    fireEvent.dragOver(rowOf(to));
-    fireEvent.drop(rowOf(to));
+    const dropAllowed = !fireEvent.dragOver(rowOf(to));
+    if (dropAllowed) fireEvent.drop(rowOf(to));
     fireEvent.dragEnd(rowOf(from));
   };
 
@@ -441,16 +448,23 @@ describe('icons', () => {
       }),
     ]);
     render(<ShownList run={IDLE_RUN_STATE} />);
-    const image = (label: string) => rowOf(label).querySelector('img')?.getAttribute('src');
+    const iconsOf = (label: string) => {
+      const row = rowOf(label);
+      const images = [...row.querySelectorAll('img')].map((image) => image.getAttribute('src'));
+      return drawsIcon(row, FileIcon) ? [...images, 'generic file icon'] : images;
+    };
     await flush();
-    expect([image('One'), image('Two')]).toEqual([undefined, undefined]);
+    expect([iconsOf('One'), iconsOf('Two')]).toEqual([
+      ['generic file icon'],
+      ['generic file icon'],
+    ]);
 
     pending[0]?.answer('data:image/png;base64,ONE');
-    await waitFor(() => expect(image('One')).toBe('data:image/png;base64,ONE'));
-    expect(image('Two')).toBeUndefined();
+    await waitFor(() => expect(iconsOf('One')).toEqual(['data:image/png;base64,ONE']));
+    expect(iconsOf('Two')).toEqual(['generic file icon']);
     pending[1]?.fail('No icon available for this file');
     await flush();
-    expect(image('Two')).toBeUndefined();
+    expect(iconsOf('Two')).toEqual(['generic file icon']);
     expect(pending).toHaveLength(2);
   });
 });

@@ -2,10 +2,12 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
 import { commandsOf, recordHost, settle } from '../store/storeTestHost';
+import { shadowsOf, withPageStyleSheet } from './lookTestKit';
 import { UpdatePrompt } from './UpdatePrompt';
 import { patchStore, store, resetBetweenTests } from './viewTestKit';
 
 resetBetweenTests({ hydrated: true });
+withPageStyleSheet();
 
 const prompt = () => screen.queryByRole('alertdialog', { name: 'Update available' });
 
@@ -40,6 +42,15 @@ describe('showing the prompt', () => {
     expect(box.getAttribute('aria-labelledby')).toBe('upd-title');
     expect(box.querySelector('p')?.textContent).toBe(text);
     expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Yes' }));
+  });
+
+  it("lifts its box with a deep shadow and keeps the panel's top highlight", () => {
+    recordHost();
+    showPrompt();
+    expect(shadowsOf(prompt()!)).toEqual([
+      'inset 0 1px 0 0 rgb(255 255 255 / 0.04)',
+      '0 25px 50px -12px rgb(0 0 0 / 0.25)',
+    ]);
   });
 });
 

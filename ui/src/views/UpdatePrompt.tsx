@@ -39,7 +39,7 @@ function UpdatePromptBox({ latest }: { latest: string | null }) {
         aria-modal="true"
         aria-labelledby="upd-title"
         tabIndex={-1}
-        className="panel w-full max-w-sm p-5 shadow-2xl outline-none"
+        className="panel panel-raised w-full max-w-sm p-5 outline-none"
       >
         <h2
           id="upd-title"
