@@ -212,8 +212,8 @@ describe('each run state', () => {
       runState('closing'),
       true,
       'Closing…',
-      'plain',
-      'light-on',
+      'rack-500',
+      'lit light',
       ['Stop'],
     ],
     [
