@@ -11,6 +11,7 @@ import { LogViewer } from './LogViewer';
 import { PrivacyPanel } from './PrivacyPanel';
 import { ProfileSidebar } from './ProfileSidebar';
 import { ProfileTransferLinks } from './ProfileTransferLinks';
+import { RenderFailureBoundary } from './RenderFailureBoundary';
 import { RunControlBar } from './RunControlBar';
 import { SequenceList } from './SequenceList';
 import { ThemeToggle } from './ThemeToggle';
@@ -22,6 +23,7 @@ export function LauncherApp() {
   const { run, chainRunning } = useSyncExternalStore(controller.subscribe, controller.getView);
   const hydrated = useLauncherStore((s) => s.hydrated);
   const profile = useLauncherStore(currentProfile);
+  const profiles = useLauncherStore((s) => s.profiles);
 
   useEffect(() => controller.start(), [controller]);
   useEffect(() => {
@@ -30,7 +32,7 @@ export function LauncherApp() {
 
   if (!hydrated) return <LoadingView />;
 
-  return (
+  const page = (
     <div className="flex h-full flex-col bg-rack-950">
       <AppHeader />
       <UpdatePrompt />
@@ -69,4 +71,6 @@ export function LauncherApp() {
       </div>
     </div>
   );
+  // An import replaces the profiles, and with them whatever could not be drawn.
+  return <RenderFailureBoundary resetKey={profiles}>{page}</RenderFailureBoundary>;
 }
