@@ -38,8 +38,8 @@ TEST(NativeBoxes, AQuestionShowsMarkupAsPlainText) {
 }
 
 TEST(NativeBoxes, EveryKindOfMessageShowsItsTextAsWritten) {
-    for (auto kind : {core::MessageKind::info, core::MessageKind::warning,
-                      core::MessageKind::error}) {
+    for (auto kind :
+         {core::MessageKind::info, core::MessageKind::warning, core::MessageKind::error}) {
         core::MessageOptions options{
             .message = "<b>bold?</b> & <i>not</i>", .title = "<h1>Title</h1>", .kind = kind};
         std::unique_ptr<QMessageBox> box(app::make_message_box(options, "Corvel Dezuro", nullptr));
