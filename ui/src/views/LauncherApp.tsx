@@ -23,7 +23,6 @@ export function LauncherApp() {
   const { run, chainRunning } = useSyncExternalStore(controller.subscribe, controller.getView);
   const hydrated = useLauncherStore((s) => s.hydrated);
   const profile = useLauncherStore(currentProfile);
-  const profiles = useLauncherStore((s) => s.profiles);
 
   useEffect(() => controller.start(), [controller]);
   useEffect(() => {
@@ -71,6 +70,5 @@ export function LauncherApp() {
       </div>
     </div>
   );
-  // An import replaces the profiles, and with them whatever could not be drawn.
-  return <RenderFailureBoundary resetKey={profiles}>{page}</RenderFailureBoundary>;
+  return <RenderFailureBoundary>{page}</RenderFailureBoundary>;
 }
