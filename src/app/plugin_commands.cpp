@@ -1,6 +1,7 @@
 #include "app/plugin_commands.h"
 
 #include "app/main_window.h"
+#include "app/native_boxes.h"
 #include "app/shell.h"
 #include "core/page_plugin_args.h"
 
@@ -73,18 +74,6 @@ void emit_from_page(Shell& shell, const std::string& key, const Json& arguments,
     reply_null(reply);
 }
 
-QMessageBox::Icon icon_for(core::MessageKind kind) {
-    switch (kind) {
-    case core::MessageKind::warning:
-        return QMessageBox::Warning;
-    case core::MessageKind::error:
-        return QMessageBox::Critical;
-    case core::MessageKind::info:
-        break;
-    }
-    return QMessageBox::Information;
-}
-
 // The box is window-modal but opened without a nested event loop, so the host keeps serving
 // the page, the tray and hand-overs while it is up; the answer comes when it closes.
 void message(Shell& shell, const std::string& key, const Json& arguments,
@@ -93,15 +82,10 @@ void message(Shell& shell, const std::string& key, const Json& arguments,
     if (failed(options, reply)) {
         return;
     }
-    auto buttons = options->ok_cancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok;
-    QString title = options->title.empty()
-                        ? QString::fromStdString(shell.config.identity.product_name)
-                        : QString::fromStdString(options->title);
     auto* box =
-        new QMessageBox(icon_for(options->kind), title, QString::fromStdString(options->message),
-                        buttons, get_main_window(shell));
+        make_message_box(*options, QString::fromStdString(shell.config.identity.product_name),
+                         get_main_window(shell));
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setEscapeButton(options->ok_cancel ? QMessageBox::Cancel : QMessageBox::Ok);
     bool ok_cancel = options->ok_cancel;
     QObject::connect(box, &QMessageBox::finished, box, [box, reply, ok_cancel](int) {
         bool ok = !ok_cancel || box->clickedButton() == box->button(QMessageBox::Ok);
@@ -116,9 +100,8 @@ void file_dialog(Shell& shell, const std::string& key, const Json& arguments,
     if (failed(options, reply)) {
         return;
     }
-    auto* dialog = new QFileDialog(get_main_window(shell), QString::fromStdString(options->title));
+    auto* dialog = make_file_dialog(*options, get_main_window(shell));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setNameFilter(QString::fromStdString(core::file_dialog_filter_text(options->filters)));
     if (save) {
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);

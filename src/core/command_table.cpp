@@ -22,6 +22,7 @@ std::span<const CommandSpec> command_table() {
         {"import_profiles", Runs::in_order, import_profiles_command},
         {"save_state", Runs::in_order, save_state_command},
         {"load_state", Runs::in_order, load_state_command},
+        {"set_aside_state", Runs::in_order, set_aside_state_command},
         {"get_launch_args", Runs::in_order, get_launch_args_command},
         {"check_update", Runs::task, check_update_command},
         {"send_ping", Runs::task, send_ping_command},

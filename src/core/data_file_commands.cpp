@@ -5,7 +5,6 @@
 #include "text/utf8.h"
 
 #include <ctime>
-#include <optional>
 
 namespace core {
 namespace {
@@ -29,9 +28,10 @@ std::expected<std::string, std::string> read_text_file(const Context& context,
 
 // The page starts over with a default state when it cannot use the saved one, and its first save
 // would replace the file for good; the file is moved out of the way first, under a name that no
-// earlier copy holds. When it cannot be moved, a copy of the bytes read is the next best thing.
-void set_aside_unreadable_state(const Context& context, const fs::path& state_path,
-                                const std::optional<std::string>& bytes_read) {
+// earlier copy holds. When it cannot be moved, a copy of its bytes is the next best thing.
+// Gives where the text is kept, or the cause of the failure.
+std::expected<fs::path, std::string> set_aside_state_file(const Context& context,
+                                                          const fs::path& state_path) {
     const auto& files = context.ops.files;
     std::tm now = context.ops.system.local_time_now();
     char stamp[32];
@@ -45,14 +45,20 @@ void set_aside_unreadable_state(const Context& context, const fs::path& state_pa
         if (existing || !files.is_not_found(existing.error())) {
             continue;
         }
-        if (files.rename_file(state_path, aside)) {
-            return;
+        auto moved = files.rename_file(state_path, aside);
+        if (moved) {
+            return aside;
         }
-        if (bytes_read) {
-            (void)files.write_file_atomically(aside, *bytes_read); // best effort
+        auto bytes = files.read_file(state_path);
+        if (!bytes) {
+            return std::unexpected(context.ops.system.error_text(moved.error()));
         }
-        return;
+        if (auto copied = files.write_file_atomically(aside, *bytes); !copied) {
+            return std::unexpected(context.ops.system.error_text(copied.error()));
+        }
+        return aside;
     }
+    return std::unexpected(std::string("every name for the copy is taken"));
 }
 
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
@@ -63,17 +69,6 @@ std::string without_byte_order_mark(std::string text) {
         text.erase(0, byte_order_mark.size());
     }
     return text;
-}
-
-// What the page can load without falling back to its default state: a JSON object whose
-// "profiles", when given, is a list.
-bool is_usable_state(std::string_view text) {
-    Json state = Json::parse(text, nullptr, false);
-    if (state.is_discarded() || !state.is_object()) {
-        return false;
-    }
-    auto profiles = state.find("profiles");
-    return profiles == state.end() || profiles->is_null() || profiles->is_array();
 }
 
 // Bigger than any set of profiles a person keeps; a file beyond it is not an export.
@@ -165,19 +160,30 @@ CommandResult load_state_command(const Context& context, const ArgReader&) {
         if (files.is_not_found(bytes.error())) {
             return Json("");
         }
-        set_aside_unreadable_state(context, *state_path, std::nullopt);
         return std::unexpected("Could not read saved state: " +
                                context.ops.system.error_text(bytes.error()));
     }
     if (!text::is_valid_utf8(*bytes)) {
-        set_aside_unreadable_state(context, *state_path, *bytes);
         return std::unexpected("Could not read saved state: " + std::string(invalid_utf8));
     }
-    std::string state = without_byte_order_mark(std::move(*bytes));
-    if (!is_usable_state(state)) {
-        set_aside_unreadable_state(context, *state_path, state);
+    return Json(without_byte_order_mark(std::move(*bytes)));
+}
+
+CommandResult set_aside_state_command(const Context& context, const ArgReader&) {
+    auto state_path = resolve_state_file_path(context);
+    if (!state_path) {
+        return std::unexpected(state_path.error());
     }
-    return Json(std::move(state));
+    const auto& files = context.ops.files;
+    if (auto present = files.attributes(*state_path);
+        !present && files.is_not_found(present.error())) {
+        return Json(nullptr);
+    }
+    auto kept = set_aside_state_file(context, *state_path);
+    if (!kept) {
+        return std::unexpected("Could not set aside saved state: " + kept.error());
+    }
+    return Json(utf8_from_path(*kept));
 }
 
 CommandResult export_profiles_command(const Context& context, const ArgReader& arguments) {

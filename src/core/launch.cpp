@@ -103,6 +103,12 @@ std::expected<std::uint32_t, std::string> start_and_read_id(const Context& conte
     return std::unexpected("Launched, but couldn't read back its process ID (" + printed + ")");
 }
 
+std::string failed_launch_entry(std::string_view label, std::string_view path,
+                                std::string_view error) {
+    return "FAILED \"" + std::string(label) + "\" (" + std::string(path) +
+           "): " + std::string(error);
+}
+
 } // namespace
 
 std::expected<std::uint32_t, std::string> launch_program(const Context& context,
@@ -111,10 +117,9 @@ std::expected<std::uint32_t, std::string> launch_program(const Context& context,
     if (result) {
         remember_launched_process(context, *result);
     }
-    std::string entry =
-        result ? "launched \"" + request.label + "\" (" + request.path + ") OK \u2014 pid " +
-                     std::to_string(*result)
-               : "FAILED \"" + request.label + "\" (" + request.path + "): " + result.error();
+    std::string entry = result ? "launched \"" + request.label + "\" (" + request.path +
+                                     ") OK \u2014 pid " + std::to_string(*result)
+                               : failed_launch_entry(request.label, request.path, result.error());
     // The log is a record for the user; failing to write it must not change the launch's answer.
     (void)append_log_line(context, entry);
     return result;
@@ -126,6 +131,11 @@ CommandResult launch_program_command(const Context& context, const ArgReader& ar
                          arg("args", &LaunchRequest::args), arg("cwd", &LaunchRequest::cwd),
                          arg("runAsAdmin", &LaunchRequest::run_as_admin));
     if (!request) {
+        // A refused launch is a failed launch to the user reading the log, who counts one line per
+        // failure; the label and the path are named as far as they could be read.
+        (void)append_log_line(context, failed_launch_entry(arguments.text("label").value_or(""),
+                                                           arguments.text("path").value_or(""),
+                                                           request.error()));
         return std::unexpected(request.error());
     }
     auto pid = launch_program(context, *request);

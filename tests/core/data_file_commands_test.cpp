@@ -1,11 +1,13 @@
 #include "core/app_data.h"
 #include "core/dispatch.h"
+#include "core/paths.h"
 
 #include "support/temp_dir.h"
 #include "support/test_context.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 
@@ -101,60 +103,96 @@ TEST_F(DataFiles, InvalidUtf8IsRefusedWithItsCause) {
               "Could not read saved state: stream did not contain valid UTF-8");
 }
 
-TEST_F(DataFiles, AnUnreadableStateIsSetAsideBeforeTheNextSaveReplacesIt) {
-    fs::create_directories(data_dir);
-    write_bytes(data_dir / "profiles.json", "{\"profiles\":\"\xFF\"}");
-    ASSERT_FALSE(call("load_state").has_value());
-    ASSERT_TRUE(call("save_state", {{"json", "{}"}}).has_value());
-    EXPECT_EQ(read_bytes(data_dir / "profiles.unreadable-20260304-050607.json"),
-              "{\"profiles\":\"\xFF\"}");
-    EXPECT_EQ(read_bytes(data_dir / "profiles.json"), "{}");
-}
-
-TEST_F(DataFiles, AStateFileThatIsAFolderIsMovedAsideAndReported) {
-    fs::create_directories(data_dir / "profiles.json" / "inner");
-    auto result = call("load_state");
-    ASSERT_FALSE(result.has_value());
-    fs::path aside = data_dir / "profiles.unreadable-20260304-050607.json";
-    EXPECT_EQ(result.error(),
-              "Could not read saved state: " + system_cause(files().read_file(aside)));
-    EXPECT_TRUE(fs::is_directory(aside / "inner"));
-    EXPECT_FALSE(fs::exists(data_dir / "profiles.json"));
-}
-
-// The page falls back to its default state for these and saves it at once.
-TEST_F(DataFiles, AStateThePageCannotLoadIsMovedAsideAndStillAnswered) {
-    for (std::string text : {"not json", "[]", "5", "\"text\"", "null", R"({"profiles":{}})",
-                             R"({"profiles":"none"})", R"({"profiles":[] )"}) {
-        fs::remove_all(data_dir);
-        fs::create_directories(data_dir);
-        write_bytes(data_dir / "profiles.json", text);
-        EXPECT_EQ(call("load_state").value(), Json(text)) << text;
-        EXPECT_FALSE(fs::exists(data_dir / "profiles.json")) << text;
-        EXPECT_EQ(read_bytes(data_dir / "profiles.unreadable-20260304-050607.json"), text);
-    }
-}
-
-TEST_F(DataFiles, AStateThePageCanLoadStaysInPlace) {
-    for (std::string text : {"{}", R"({"profiles":null})", R"({"profiles":[],"theme":5})",
+// Whether the page can use the text is the page's to judge: load_state hands out every readable
+// text as it is and leaves the file where it is; the page asks for set_aside_state before its
+// first save when it cannot.
+TEST_F(DataFiles, LoadingLeavesTheStateFileInPlace) {
+    for (std::string text : {"not json", "[]", "null", R"({"profiles":"none"})", "{}",
                              R"( {"profiles":[{"id":"a"}]} )"}) {
         fs::remove_all(data_dir);
         fs::create_directories(data_dir);
         write_bytes(data_dir / "profiles.json", text);
         EXPECT_EQ(call("load_state").value(), Json(text)) << text;
         EXPECT_EQ(read_bytes(data_dir / "profiles.json"), text);
-        EXPECT_FALSE(fs::exists(data_dir / "profiles.unreadable-20260304-050607.json")) << text;
     }
+    write_bytes(data_dir / "profiles.json", "{\xC3}");
+    ASSERT_FALSE(call("load_state").has_value());
+    EXPECT_EQ(read_bytes(data_dir / "profiles.json"), "{\xC3}");
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(data_dir)) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1);
+}
+
+TEST_F(DataFiles, SettingAsideMovesTheStateAwayBeforeTheNextSaveReplacesIt) {
+    fs::create_directories(data_dir);
+    write_bytes(data_dir / "profiles.json", "{\"profiles\":\"\xFF\"}");
+    ASSERT_FALSE(call("load_state").has_value());
+    fs::path aside = data_dir / "profiles.unreadable-20260304-050607.json";
+    EXPECT_EQ(call("set_aside_state").value(), Json(core::utf8_from_path(aside)));
+    EXPECT_FALSE(fs::exists(data_dir / "profiles.json"));
+    ASSERT_TRUE(call("save_state", {{"json", "{}"}}).has_value());
+    EXPECT_EQ(read_bytes(aside), "{\"profiles\":\"\xFF\"}");
+    EXPECT_EQ(read_bytes(data_dir / "profiles.json"), "{}");
+}
+
+TEST_F(DataFiles, SettingAsideWithoutAStateFileKeepsNothing) {
+    EXPECT_EQ(call("set_aside_state", {{"path", "/etc/passwd"}}).value(), Json(nullptr));
+    EXPECT_TRUE(fs::is_directory(data_dir));
+    EXPECT_TRUE(fs::is_empty(data_dir));
+}
+
+TEST_F(DataFiles, AStateFileThatIsAFolderIsReportedAndMovedAside) {
+    fs::create_directories(data_dir / "profiles.json" / "inner");
+    auto result = call("load_state");
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(),
+              "Could not read saved state: " + system_cause(files().read_file(data_dir)));
+    fs::path aside = data_dir / "profiles.unreadable-20260304-050607.json";
+    EXPECT_EQ(call("set_aside_state").value(), Json(core::utf8_from_path(aside)));
+    EXPECT_TRUE(fs::is_directory(aside / "inner"));
+    EXPECT_FALSE(fs::exists(data_dir / "profiles.json"));
 }
 
 TEST_F(DataFiles, SettingAsideTwiceInOneSecondKeepsBothCopies) {
     fs::create_directories(data_dir);
     write_bytes(data_dir / "profiles.json", "first");
-    ASSERT_TRUE(call("load_state").has_value());
+    ASSERT_TRUE(call("set_aside_state").has_value());
     write_bytes(data_dir / "profiles.json", "second");
-    ASSERT_TRUE(call("load_state").has_value());
+    EXPECT_EQ(call("set_aside_state").value(),
+              Json(core::utf8_from_path(data_dir / "profiles.unreadable-20260304-050607-1.json")));
     EXPECT_EQ(read_bytes(data_dir / "profiles.unreadable-20260304-050607.json"), "first");
     EXPECT_EQ(read_bytes(data_dir / "profiles.unreadable-20260304-050607-1.json"), "second");
+}
+
+TEST_F(DataFiles, AStateThatCannotBeMovedIsCopied) {
+    fs::create_directories(data_dir);
+    write_bytes(data_dir / "profiles.json", "kept");
+    context.ops.files.rename_file = [](const fs::path&, const fs::path&) {
+        return std::expected<void, platform::OsCode>(std::unexpected(EACCES));
+    };
+    fs::path aside = data_dir / "profiles.unreadable-20260304-050607.json";
+    EXPECT_EQ(call("set_aside_state").value(), Json(core::utf8_from_path(aside)));
+    EXPECT_EQ(read_bytes(aside), "kept");
+    EXPECT_EQ(read_bytes(data_dir / "profiles.json"), "kept");
+}
+
+TEST_F(DataFiles, AStateThatCanNeitherBeMovedNorReadIsReported) {
+    fs::create_directories(data_dir);
+    write_bytes(data_dir / "profiles.json", "kept");
+    context.ops.files.rename_file = [](const fs::path&, const fs::path&) {
+        return std::expected<void, platform::OsCode>(std::unexpected(EACCES));
+    };
+    context.ops.files.read_file = [](const fs::path&) {
+        return std::expected<std::string, platform::OsCode>(std::unexpected(EIO));
+    };
+    auto result = call("set_aside_state");
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(),
+              "Could not set aside saved state: " + context.ops.system.error_text(EACCES));
+    EXPECT_EQ(read_bytes(data_dir / "profiles.json"), "kept");
+    EXPECT_FALSE(fs::exists(data_dir / "profiles.unreadable-20260304-050607.json"));
 }
 
 TEST_F(DataFiles, AByteOrderMarkBeforeTheStateIsSkipped) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -246,33 +247,52 @@ TEST_F(LaunchProgram, AFailureIsReadAsTheSystemsToolsWriteIt) {
                          "\u00E4\u00F6\u00FC\n");
 }
 
-TEST_F(LaunchProgram, ArgumentErrorsRunNothingAndLogNothing) {
+// A refused launch is still a failed launch in the log, named by whatever could be read of it.
+TEST_F(LaunchProgram, ArgumentErrorsRunNothingButLogTheirFailure) {
     struct Case {
         std::string key;
-        Json value;
+        std::optional<Json> value; // none: the key is left out
         std::string answer;
+        std::string named;
     } cases[] = {
-        {"cwd", 5,
+        {"cwd", Json(5),
          "invalid args `cwd` for command `launch_program`: invalid type: integer `5`, expected a "
-         "string"},
-        {"runAsAdmin", "true",
+         "string",
+         "\"Rig\" (C:\\Tools\\rig.exe)"},
+        {"runAsAdmin", Json("true"),
          "invalid args `runAsAdmin` for command `launch_program`: invalid type: string \"true\", "
-         "expected a boolean"},
-        {"label", nullptr,
+         "expected a boolean",
+         "\"Rig\" (C:\\Tools\\rig.exe)"},
+        {"label", Json(nullptr),
          "invalid args `label` for command `launch_program`: invalid type: null, expected a "
-         "string"},
+         "string",
+         "\"\" (C:\\Tools\\rig.exe)"},
+        {"path", Json::object({{"toString", 1}}),
+         "invalid args `path` for command `launch_program`: invalid type: map, expected a string",
+         "\"Rig\" ()"},
+        {"args", std::nullopt,
+         "invalid args `args` for command `launch_program`: command launch_program missing "
+         "required key args",
+         "\"Rig\" (C:\\Tools\\rig.exe)"},
     };
+    std::string expected_log;
     for (const auto& c : cases) {
         Json arguments = request();
-        arguments[c.key] = c.value;
+        if (c.value) {
+            arguments[c.key] = *c.value;
+        } else {
+            arguments.erase(c.key);
+        }
         EXPECT_EQ(call(arguments).error(), c.answer);
+        expected_log += std::string(fixed_stamp) + "FAILED " + c.named + ": " + c.answer + "\n";
     }
-    Json no_args = request();
-    no_args.erase("args");
-    EXPECT_EQ(call(no_args).error(), "invalid args `args` for command `launch_program`: command "
-                                     "launch_program missing required key args");
+    EXPECT_EQ(call(Json(nullptr)).error(), "invalid args `label` for command `launch_program`: "
+                                           "command launch_program missing required key label");
+    expected_log += std::string(fixed_stamp) +
+                    "FAILED \"\" (): invalid args `label` for command `launch_program`: command "
+                    "launch_program missing required key label\n";
     EXPECT_TRUE(processes.runs().empty());
-    EXPECT_FALSE(fs::exists(log_path));
+    EXPECT_EQ(log(), expected_log);
 }
 
 TEST_F(LaunchProgram, AnUnwritableLogChangesNothingInTheAnswer) {

@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { clearMocks } from '../host';
 import { useLauncherStore } from './launcherStore';
 import { exportProfiles, importProfiles } from './profileTransfer';
@@ -130,13 +130,37 @@ describe('importProfiles', () => {
     });
   });
 
-  it('keeps two profiles with the same id', async () => {
+  it('gives the second of two profiles with the same id a fresh one', async () => {
     importHost('[{"id":"same","name":"A"},{"id":"same","name":"B"}]');
     await importProfiles();
-    expect(store().profiles.map((p) => [p.id, p.name])).toEqual([
-      ['same', 'A'],
-      ['same', 'B'],
+    const [first, second] = store().profiles;
+    expect([first?.id, first?.name]).toEqual(['same', 'A']);
+    expect(second?.name).toBe('B');
+    expect(second?.id).toMatch(/^[0-9a-z]{9,}$/);
+    expect(store().activeProfileId).toBe('same');
+  });
+
+  it('leaves out entries that are no profile, and counts only the profiles', async () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const calls = importHost('[null,{"id":"a","programs":[null,{"id":"g","args":3}]},5]');
+    await importProfiles();
+    await settle();
+    expect(messagesShown(calls)).toEqual([confirmText(1)]);
+    expect(store().profiles).toEqual([
+      {
+        id: 'a',
+        name: '',
+        initialDelaySeconds: 20,
+        interDelaySeconds: 5,
+        autoBoot: false,
+        programs: [{ id: 'g', label: '', path: '', args: '', cwd: '', runAsAdmin: false }],
+      },
     ]);
+    expect(warn).toHaveBeenCalledTimes(1);
+    expect(String(warn.mock.calls[0]?.[0])).toMatch(
+      /^The imported profiles held values that could not be used:\nprofiles\[0\]: null dropped/,
+    );
+    warn.mockRestore();
   });
 
   it('removes the start-up entry when no imported profile boots', async () => {
@@ -149,16 +173,19 @@ describe('importProfiles', () => {
     });
   });
 
-  it.each([['{}'], ['[]'], ['"profiles"'], ['{"profiles":[{"id":"a"}],"theme":"rack"}']])(
-    'says that %s holds no profiles',
-    async (fileText) => {
-      const calls = importHost(fileText);
-      await importProfiles();
-      await settle();
-      expect(messagesShown(calls)).toEqual(["That file doesn't contain any profiles."]);
-      expect(store().profiles).toEqual([shack, contest]);
-    },
-  );
+  it.each([
+    ['{}'],
+    ['[]'],
+    ['"profiles"'],
+    ['{"profiles":[{"id":"a"}],"theme":"rack"}'],
+    ['[null,5,"p",[]]'],
+  ])('says that %s holds no profiles', async (fileText) => {
+    const calls = importHost(fileText);
+    await importProfiles();
+    await settle();
+    expect(messagesShown(calls)).toEqual(["That file doesn't contain any profiles."]);
+    expect(store().profiles).toEqual([shack, contest]);
+  });
 
   it.each([
     [
@@ -170,16 +197,6 @@ describe('importProfiles', () => {
       'a byte-order mark',
       () => '\ufeff[{"id":"a"}]',
       expect.stringMatching(/^Could not import profiles: .*JSON/),
-    ],
-    [
-      'a null profile',
-      () => '[{"id":"a"},null]',
-      'Could not import profiles: a profile in the list is null',
-    ],
-    [
-      'a null program',
-      () => '[{"id":"a","programs":[null]}]',
-      'Could not import profiles: a program in the list is null',
     ],
   ])('reports %s and keeps the profiles', async (_case, answer, text) => {
     const calls = importHost(answer);

@@ -2,6 +2,7 @@ import { ask, errorText, invoke, open, save } from '../host';
 import { showMessage } from './showMessage';
 
 import { useLauncherStore } from './launcherStore';
+import { normalizeProfiles, reportCleaning, type CleaningNotes } from './cleanRecords';
 import { profileExportText } from './records';
 
 export const EXPORT_FILE_NAME = 'corvel-loader-profiles.json';
@@ -31,15 +32,19 @@ export async function importProfiles(): Promise<void> {
   if (!path) return;
   try {
     const value = await readProfileFile(path);
-    if (!Array.isArray(value) || value.length === 0) {
+    // Entries that are no profile at all do not count, so the question names what will arrive.
+    const cleaned: CleaningNotes = [];
+    const profiles = Array.isArray(value) ? normalizeProfiles(value, cleaned) : [];
+    if (profiles.length === 0) {
       showMessage("That file doesn't contain any profiles.");
       return;
     }
     const confirmed = await ask(
-      `Import ${value.length} profile(s)? This replaces your current profiles — export first if you want to keep them.`,
+      `Import ${profiles.length} profile(s)? This replaces your current profiles — export first if you want to keep them.`,
     );
     if (!confirmed) return;
-    useLauncherStore.getState().replaceAllProfiles(value);
+    reportCleaning('The imported profiles', cleaned);
+    useLauncherStore.getState().replaceAllProfiles(profiles);
   } catch (error) {
     showMessage(`Could not import profiles: ${errorText(error)}`);
   }

@@ -3,7 +3,6 @@ import {
   createDefaultProfile,
   makeId,
   makeInstallId,
-  normalizeProfile,
   profileExportText,
   savedStateOf,
   savedStateText,
@@ -53,108 +52,6 @@ describe('createDefaultProfile', () => {
       'programs',
     ]);
     expect(createDefaultProfile().id).not.toBe(profile.id);
-  });
-});
-
-describe('normalizeProfile', () => {
-  it('fills defaults only where a key is absent or null', () => {
-    const profile = normalizeProfile({
-      id: 'p1',
-      name: 'Shack',
-      initialDelaySeconds: null,
-      programs: [{ id: 'x1', label: 'Radio', path: 'C:\\radio.exe', cwd: null }],
-    });
-    expect(profile).toEqual({
-      id: 'p1',
-      name: 'Shack',
-      initialDelaySeconds: 20,
-      interDelaySeconds: 5,
-      autoBoot: false,
-      programs: [
-        { id: 'x1', label: 'Radio', path: 'C:\\radio.exe', args: '', cwd: '', runAsAdmin: false },
-      ],
-    });
-  });
-
-  it('keeps falsy, out-of-range and odd values as they are', () => {
-    const profile = normalizeProfile({
-      id: 'p1',
-      name: '',
-      initialDelaySeconds: 0,
-      interDelaySeconds: '7',
-      autoBoot: 0,
-      programs: [
-        { id: 'x', label: '', path: '', args: 0, cwd: false, runAsAdmin: 'yes' },
-        { id: 'y', label: 'L', path: 'P', runAsAdmin: false },
-      ],
-    });
-    expect(profile.name).toBe('');
-    expect(profile.initialDelaySeconds).toBe(0);
-    expect(profile.interDelaySeconds).toBe('7');
-    expect(profile.autoBoot).toBe(0);
-    expect(profile.programs[0]).toEqual({
-      id: 'x',
-      label: '',
-      path: '',
-      args: 0,
-      cwd: false,
-      runAsAdmin: 'yes',
-    });
-    expect(normalizeProfile({ initialDelaySeconds: 900 }).initialDelaySeconds).toBe(900);
-  });
-
-  it('drops keys of its own and writes the keys in record order', () => {
-    const profile = normalizeProfile({
-      programs: [{ extra: 1, runAsAdmin: true, path: 'b', label: 'a', id: 'q' }],
-      colour: 'red',
-      autoBoot: true,
-      name: 'N',
-      id: 'p',
-    });
-    expect(Object.keys(profile)).toEqual([
-      'id',
-      'name',
-      'initialDelaySeconds',
-      'interDelaySeconds',
-      'autoBoot',
-      'programs',
-    ]);
-    expect(Object.keys(profile.programs[0] ?? {})).toEqual([
-      'id',
-      'label',
-      'path',
-      'args',
-      'cwd',
-      'runAsAdmin',
-    ]);
-  });
-
-  // Views need texts for ids, names, labels and paths and a list of programs.
-  const freshId = expect.stringMatching(/^[0-9a-z]{9,}$/);
-  it.each([
-    ['missing id and name', {}, { id: freshId, name: '' }],
-    ['id and name of the wrong kind', { id: 7, name: ['x'] }, { id: freshId, name: '' }],
-    ['programs not a list', { id: 'p', programs: 'none' }, { id: 'p', programs: [] }],
-    ['a number as the record', 5, { id: freshId, name: '', programs: [] }],
-  ])('completes %s', (_case, record, expected) => {
-    expect(normalizeProfile(record)).toMatchObject(expected);
-  });
-
-  it('completes programs without id, label or path', () => {
-    const [program] = normalizeProfile({ programs: [{ label: 3, path: null }] }).programs;
-    expect(program).toEqual({
-      id: freshId,
-      label: '',
-      path: '',
-      args: '',
-      cwd: '',
-      runAsAdmin: false,
-    });
-  });
-
-  it('fails on a profile or program that is null', () => {
-    expect(() => normalizeProfile(null)).toThrow('a profile in the list is null');
-    expect(() => normalizeProfile({ programs: [null] })).toThrow('a program in the list is null');
   });
 });
 

@@ -54,58 +54,6 @@ export function createDefaultProfile(): Profile {
   };
 }
 
-/**
- * Reads one key of a value that came from a file. A non-object (a number, a
- * text) simply has none of our keys; null cannot be a record at all, and the
- * caller's failure path takes over.
- */
-export function fieldOf(record: unknown, key: string, what: string): unknown {
-  if (record === null || record === undefined) {
-    throw new TypeError(`${what} is null`);
-  }
-  if (typeof record !== 'object' || !Object.prototype.hasOwnProperty.call(record, key)) {
-    return undefined;
-  }
-  return (record as Record<string, unknown>)[key];
-}
-
-// Files may hold anything; values are taken as stored (no range or type
-// check), but ids, names, labels, paths and the program list must be usable
-// by every view, so those alone are completed when they are missing or of
-// the wrong kind.
-function textOr(value: unknown, fallback: () => string): string {
-  return typeof value === 'string' ? value : fallback();
-}
-
-function orDefault<T>(value: unknown, fallback: T): T {
-  return (value ?? fallback) as T;
-}
-
-function normalizeProgram(record: unknown): ProgramEntry {
-  const field = (key: string) => fieldOf(record, key, 'a program in the list');
-  return {
-    id: textOr(field('id'), makeId),
-    label: textOr(field('label'), () => ''),
-    path: textOr(field('path'), () => ''),
-    args: orDefault(field('args'), ''),
-    cwd: orDefault(field('cwd'), ''),
-    runAsAdmin: orDefault(field('runAsAdmin'), false),
-  };
-}
-
-export function normalizeProfile(record: unknown): Profile {
-  const field = (key: string) => fieldOf(record, key, 'a profile in the list');
-  const programs = field('programs');
-  return {
-    id: textOr(field('id'), makeId),
-    name: textOr(field('name'), () => ''),
-    initialDelaySeconds: orDefault(field('initialDelaySeconds'), DEFAULT_INITIAL_DELAY_SECONDS),
-    interDelaySeconds: orDefault(field('interDelaySeconds'), DEFAULT_INTER_DELAY_SECONDS),
-    autoBoot: orDefault(field('autoBoot'), false),
-    programs: Array.isArray(programs) ? programs.map(normalizeProgram) : [],
-  };
-}
-
 // Objects are rebuilt key by key so the written text follows the record's
 // key order even when a stored record brought its keys in another order.
 function programForFile(program: ProgramEntry): ProgramEntry {

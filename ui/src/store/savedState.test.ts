@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { clearMocks } from '../host';
 import { useLauncherStore } from './launcherStore';
 import { commandsOf, messagesShown, recordHost, savedTexts, settle } from './storeTestHost';
+import { deferred } from '../views/viewTestKit';
 
 const initial = useLauncherStore.getState();
 const store = () => useLauncherStore.getState();
@@ -55,7 +56,7 @@ describe('hydrate', () => {
     expect(commandsOf(calls)).toEqual(['load_state']);
   });
 
-  it.each([['{}'], ['5'], ['"text"'], ['[1,2]'], ['{"profiles":[]}'], ['{"profiles":null}']])(
+  it.each([['{}'], ['{"profiles":[]}'], ['{"profiles":null}'], ['{"profiles":[null,5]}']])(
     'loads %s as a first start',
     async (text) => {
       await hydrateFrom(text);
@@ -71,7 +72,7 @@ describe('hydrate', () => {
     expect(store().activeProfileId).toBe('gone');
   });
 
-  it('takes every stored value as it is, without clamping', async () => {
+  it('takes every stored value of its type as it is, without clamping', async () => {
     await hydrateFrom(
       JSON.stringify({
         profiles: [
@@ -80,7 +81,7 @@ describe('hydrate', () => {
         ],
         activeProfileId: 'b',
         autostartEnabled: true,
-        autostartMethod: 'weird',
+        autostartMethod: 'task',
         interProfileDelaySeconds: 0,
         theme: 'rack',
         installId: 'abc123def456',
@@ -90,7 +91,7 @@ describe('hydrate', () => {
     expect(store()).toMatchObject({
       activeProfileId: 'b',
       autostartEnabled: true,
-      autostartMethod: 'weird',
+      autostartMethod: 'task',
       interProfileDelaySeconds: 0,
       theme: 'rack',
       installId: 'abc123def456',
@@ -135,33 +136,73 @@ describe('hydrate', () => {
 
   it.each([
     ['null', 'the saved state is null'],
+    ['5', 'the saved state is not an object'],
+    ['"text"', 'the saved state is not an object'],
+    ['[{"id":"p","name":"An export"}]', 'the saved state is not an object'],
     ['{"profiles":5}', '"profiles" is not a list'],
-    ['{"profiles":[null]}', 'a profile in the list is null'],
-    ['{"profiles":[{"programs":[null]}]}', 'a program in the list is null'],
+    ['{"profiles":{"0":{"id":"p"}}}', '"profiles" is not a list'],
     ['{"profiles":[', expect.stringMatching(/JSON/)],
-  ])('falls back to a default profile for %s and keeps the text', async (text, cause) => {
+  ])('sets %s aside and falls back to a default profile', async (text, cause) => {
     useLauncherStore.setState({ theme: 'rack', interProfileDelaySeconds: 7 });
-    const calls = await hydrateFrom(text);
+    const kept = '/data/profiles.unreadable-20260304-050607.json';
+    const calls = recordHost({ load_state: () => text, set_aside_state: () => kept });
+    await store().hydrate();
     const { profiles, activeProfileId } = expectOneDefaultProfile();
     expect(activeProfileId).toBe(profiles[0]?.id);
     expect(store()).toMatchObject({ hydrated: true, theme: 'rack', interProfileDelaySeconds: 7 });
-    expect(store().unreadableState).toEqual({ text, cause });
-    expect(commandsOf(calls)).toEqual(['load_state']);
+    expect(store().unreadableState).toEqual({ text, cause, keptAt: kept, keepFailure: null });
+    expect(commandsOf(calls)).toEqual(['load_state', 'set_aside_state']);
   });
 
-  it('falls back silently when the host cannot read the state', async () => {
+  it('sets aside a state the host could not read', async () => {
+    const cause = 'Could not read saved state: stream did not contain valid UTF-8';
     const calls = recordHost({
-      load_state: () =>
-        Promise.reject('Could not read saved state: stream did not contain valid UTF-8'),
+      load_state: () => Promise.reject(cause),
+      set_aside_state: () => '/data/profiles.unreadable-1.json',
     });
     await store().hydrate();
     expectOneDefaultProfile();
     expect(store().hydrated).toBe(true);
     expect(store().unreadableState).toEqual({
       text: null,
-      cause: 'Could not read saved state: stream did not contain valid UTF-8',
+      cause,
+      keptAt: '/data/profiles.unreadable-1.json',
+      keepFailure: null,
     });
-    expect(commandsOf(calls)).toEqual(['load_state']);
+    expect(commandsOf(calls)).toEqual(['load_state', 'set_aside_state']);
+  });
+
+  it('counts as loaded only once the state is set aside, so no save can come first', async () => {
+    const setAside = deferred<string>();
+    const calls = recordHost({
+      load_state: () => 'not json',
+      set_aside_state: () => setAside.promise,
+    });
+    const hydrating = store().hydrate();
+    await settle();
+    expect(store().hydrated).toBe(false);
+    // The start-up saves wait for the loaded state.
+    setAside.resolve('/data/kept.json');
+    await hydrating;
+    expect(store().hydrated).toBe(true);
+    store().startUsageStats();
+    await settle();
+    expect(commandsOf(calls).slice(0, 3)).toEqual(['load_state', 'set_aside_state', 'save_state']);
+  });
+
+  it('keeps the text in memory when the host cannot set it aside', async () => {
+    recordHost({
+      load_state: () => 'not json',
+      set_aside_state: () => Promise.reject('Could not set aside saved state: Permission denied'),
+    });
+    await store().hydrate();
+    expectOneDefaultProfile();
+    expect(store().unreadableState).toEqual({
+      text: 'not json',
+      cause: expect.stringMatching(/JSON/),
+      keptAt: null,
+      keepFailure: 'Could not set aside saved state: Permission denied',
+    });
   });
 });
 
@@ -202,10 +243,13 @@ describe('replaceAllProfiles', () => {
       { id: 'x', name: 'Twin', autoBoot: true },
     ]);
     await settle();
-    expect(store().profiles.map((p) => [p.id, p.name, p.autoBoot])).toEqual([
-      ['x', 'X', false],
-      ['x', 'Twin', true],
+    expect(store().profiles.map((p) => [p.name, p.autoBoot])).toEqual([
+      ['X', false],
+      ['Twin', true],
     ]);
+    // A repeated id names only its first profile.
+    expect(store().profiles[0]?.id).toBe('x');
+    expect(store().profiles[1]?.id).not.toBe('x');
     expect(store()).toMatchObject({
       activeProfileId: 'x',
       theme: 'rack',
@@ -228,9 +272,42 @@ describe('replaceAllProfiles', () => {
 });
 
 describe('offerUnreadableStateCopy', () => {
-  const unreadable = { text: '{"profiles":5,"keep":"me"}', cause: '"profiles" is not a list' };
+  const replaced =
+    'Your saved profiles could not be read and were replaced by a default profile.\n\n';
 
-  it('writes the kept text where the user chooses', async () => {
+  it('tells where the unreadable file was kept, once, and offers nothing more', async () => {
+    useLauncherStore.setState({
+      unreadableState: {
+        text: '{"profiles":5}',
+        cause: '"profiles" is not a list',
+        keptAt: '/data/profiles.unreadable-20260304-050607.json',
+        keepFailure: null,
+      },
+    });
+    const calls = recordHost();
+    await store().offerUnreadableStateCopy();
+    await settle();
+    expect(commandsOf(calls)).toEqual(['plugin:dialog|message']);
+    expect(calls[0]?.args).toMatchObject({ buttons: 'Ok' });
+    expect(messagesShown(calls)).toEqual([
+      replaced +
+        'Reason: "profiles" is not a list\n\n' +
+        'The unreadable file was kept as:\n/data/profiles.unreadable-20260304-050607.json',
+    ]);
+    expect(store().unreadableState).toBeNull();
+    await store().offerUnreadableStateCopy();
+    expect(commandsOf(calls)).toEqual(['plugin:dialog|message']);
+  });
+
+  // Only when the data folder could not keep it does the text live in memory alone.
+  const unreadable = {
+    text: '{"profiles":5,"keep":"me"}',
+    cause: '"profiles" is not a list',
+    keptAt: null,
+    keepFailure: 'Could not set aside saved state: Permission denied',
+  };
+
+  it('offers to write the kept text where the user chooses', async () => {
     useLauncherStore.setState({ unreadableState: unreadable });
     const calls = recordHost({
       'plugin:dialog|message': () => 'Ok',
@@ -239,8 +316,10 @@ describe('offerUnreadableStateCopy', () => {
     await store().offerUnreadableStateCopy();
     expect(calls[0]?.args).toMatchObject({ buttons: 'OkCancel' });
     expect(messagesShown(calls)[0]).toBe(
-      'Your saved profiles could not be read and were replaced by a default profile.\n\n' +
-        'Reason: "profiles" is not a list\n\nSave a copy of the unreadable file?',
+      replaced +
+        'Reason: "profiles" is not a list\n\n' +
+        'It could not be kept: Could not set aside saved state: Permission denied\n\n' +
+        'Save a copy of the unreadable file?',
     );
     expect(calls[1]?.args).toEqual({
       options: {
@@ -278,9 +357,14 @@ describe('offerUnreadableStateCopy', () => {
     expect(store().unreadableState).toEqual(unreadable);
   });
 
-  it('only tells the user when the host could not read the file', async () => {
+  it('only tells the user when there is no text to offer', async () => {
     useLauncherStore.setState({
-      unreadableState: { text: null, cause: 'Could not read saved state: x' },
+      unreadableState: {
+        text: null,
+        cause: 'Could not resolve app data dir: unknown path',
+        keptAt: null,
+        keepFailure: 'Could not resolve app data dir: unknown path',
+      },
     });
     const calls = recordHost();
     await store().offerUnreadableStateCopy();
@@ -288,8 +372,9 @@ describe('offerUnreadableStateCopy', () => {
     expect(commandsOf(calls)).toEqual(['plugin:dialog|message']);
     expect(calls[0]?.args).toMatchObject({ buttons: 'Ok' });
     expect(messagesShown(calls)).toEqual([
-      'Your saved profiles could not be read and were replaced by a default profile.\n\n' +
-        'Reason: Could not read saved state: x',
+      replaced +
+        'Reason: Could not resolve app data dir: unknown path\n\n' +
+        'It could not be kept: Could not resolve app data dir: unknown path',
     ]);
     expect(store().unreadableState).toBeNull();
   });
@@ -300,9 +385,13 @@ describe('offerUnreadableStateCopy', () => {
     expect(calls).toEqual([]);
   });
 
-  it('survives the start-up saves that replace the file', async () => {
+  it('keeps an unkept text through the start-up saves that replace the file', async () => {
     vi.useFakeTimers();
-    const calls = await hydrateFrom('not json');
+    const calls = recordHost({
+      load_state: () => 'not json',
+      set_aside_state: () => Promise.reject('Could not set aside saved state: x'),
+    });
+    await store().hydrate();
     store().startUsageStats();
     await settle();
     expect(savedTexts(calls).length).toBeGreaterThan(0);

@@ -1,9 +1,18 @@
 import { errorText, invoke } from '../host';
 
 import {
+  choiceField,
+  delayField,
+  flagField,
+  isRecord,
+  normalizeProfiles,
+  ownField,
+  reportCleaning,
+  textField,
+  type CleaningNotes,
+} from './cleanRecords';
+import {
   createDefaultProfile,
-  fieldOf,
-  normalizeProfile,
   savedStateOf,
   savedStateText,
   type AutostartMethod,
@@ -17,24 +26,59 @@ import type {
 } from './storeTypes';
 import { offerUnreadableStateCopy } from './unreadableStateOffer';
 
-/** Takes a saved-state text apart; throws when it cannot be used. */
-export function loadedFields(text: string): Partial<LauncherFields> {
+export interface LoadedState {
+  fields: Partial<LauncherFields>;
+  /** What had to be replaced or dropped to load it. */
+  cleaned: CleaningNotes;
+}
+
+function isMethod(value: unknown): value is AutostartMethod {
+  return value === 'registry' || value === 'task';
+}
+
+/**
+ * Takes a saved-state text apart, cleaning what it can. Throws when the text holds no state the
+ * page can take its profiles from: not JSON, not an object, or a "profiles" that is no list.
+ */
+export function loadedFields(text: string): LoadedState {
   const data: unknown = JSON.parse(text);
-  const field = (key: string) => fieldOf(data, key, 'the saved state');
+  if (data === null) throw new TypeError('the saved state is null');
+  if (!isRecord(data)) throw new TypeError('the saved state is not an object');
+  const field = (key: string) => ownField(data, key);
   const stored = field('profiles') ?? [];
   if (!Array.isArray(stored)) throw new TypeError('"profiles" is not a list');
-  const loaded = stored.map(normalizeProfile);
+
+  const cleaned: CleaningNotes = [];
+  const loaded = normalizeProfiles(stored, cleaned);
   const profiles = loaded.length > 0 ? loaded : [createDefaultProfile()];
+  const storedActive = field('activeProfileId');
+  const storedUsage = field('usageStatsEnabled');
   return {
-    profiles,
-    activeProfileId: (field('activeProfileId') ?? profiles[0]?.id ?? null) as string | null,
-    autostartEnabled: (field('autostartEnabled') ?? false) as boolean,
-    autostartMethod: (field('autostartMethod') ?? 'registry') as AutostartMethod,
-    interProfileDelaySeconds: (field('interProfileDelaySeconds') ?? 3) as number,
-    theme: field('theme') === 'rack' ? 'rack' : 'phoenix',
-    installId: (field('installId') ?? '') as string,
-    usageStatsEnabled: (field('usageStatsEnabled') ?? true) as boolean,
-    hydrated: true,
+    fields: {
+      profiles,
+      activeProfileId: textField(storedActive, profiles[0].id, 'activeProfileId', cleaned),
+      autostartEnabled: flagField(field('autostartEnabled'), false, 'autostartEnabled', cleaned),
+      autostartMethod: choiceField(
+        field('autostartMethod'),
+        isMethod,
+        'registry',
+        'autostartMethod',
+        cleaned,
+      ),
+      interProfileDelaySeconds: delayField(
+        field('interProfileDelaySeconds'),
+        3,
+        'interProfileDelaySeconds',
+        cleaned,
+      ),
+      theme: field('theme') === 'rack' ? 'rack' : 'phoenix',
+      installId: textField(field('installId'), '', 'installId', cleaned),
+      // A damaged choice must never opt the user in: only a missing one takes the default.
+      usageStatsEnabled:
+        storedUsage == null ? true : flagField(storedUsage, false, 'usageStatsEnabled', cleaned),
+      hydrated: true,
+    },
+    cleaned,
   };
 }
 
@@ -44,29 +88,45 @@ export function createSavedStateActions(set: SetStore, get: GetStore): SavedStat
     set({ profiles: [profile], activeProfileId: profile.id, hydrated: true, unreadableState });
   };
 
+  /**
+   * The start-up saves that follow loading replace the file, so a state that could not be loaded
+   * is moved aside first; the page counts as loaded, and so may save, only once the host has
+   * answered.
+   */
+  const startOverFrom = async (text: string | null, cause: string) => {
+    let keptAt: string | null = null;
+    let keepFailure: string | null = null;
+    try {
+      const answer = await invoke<unknown>('set_aside_state', {});
+      if (typeof answer === 'string') keptAt = answer;
+    } catch (error) {
+      keepFailure = errorText(error);
+    }
+    startWithDefaultProfile({ text, cause, keptAt, keepFailure });
+  };
+
   return {
     hydrate: async () => {
       let text: unknown;
       try {
         text = await invoke<string>('load_state', {});
       } catch (error) {
-        startWithDefaultProfile({ text: null, cause: errorText(error) });
+        await startOverFrom(null, errorText(error));
         return;
       }
       if (typeof text !== 'string' || text.trim() === '') {
         startWithDefaultProfile(null);
         return;
       }
-      let fields: Partial<LauncherFields>;
+      let loaded: LoadedState;
       try {
-        fields = loadedFields(text);
+        loaded = loadedFields(text);
       } catch (error) {
-        // The start-up saves that follow replace the file, so the text is
-        // kept here until the user has been offered a copy of it.
-        startWithDefaultProfile({ text, cause: errorText(error) });
+        await startOverFrom(text, errorText(error));
         return;
       }
-      set(fields);
+      reportCleaning('The saved state', loaded.cleaned);
+      set(loaded.fields);
     },
 
     persist: async () => {
@@ -79,7 +139,9 @@ export function createSavedStateActions(set: SetStore, get: GetStore): SavedStat
     },
 
     replaceAllProfiles: (records) => {
-      const profiles = records.map(normalizeProfile);
+      const cleaned: CleaningNotes = [];
+      const profiles = normalizeProfiles(records, cleaned);
+      reportCleaning('The imported profiles', cleaned);
       set({ profiles, activeProfileId: profiles[0]?.id ?? null });
       void get().persist();
       void get().applyAutostartState();

@@ -1,10 +1,14 @@
 import type { AutostartMethod, SavedState, Theme } from './records';
 
-/** A saved state that could not be loaded, kept so the user can still save a copy of it. */
+/** A saved state that could not be loaded, and where its text was kept. */
 export interface UnreadableState {
   /** The text as loaded; null when the host could not read the file at all. */
   text: string | null;
   cause: string;
+  /** The file in the data folder that now holds it; null when it could not be kept there. */
+  keptAt: string | null;
+  /** Why it could not be kept, when the host refused. */
+  keepFailure: string | null;
 }
 
 export interface AddProgramsResult {

@@ -14,23 +14,30 @@ function replacedText(cause: string): string {
 }
 
 /**
- * Tells the user once that the saved profiles were replaced, and offers a copy
- * of the text that could not be read. The text lives only in memory by now:
- * the saves made since start have already replaced the file.
+ * Tells the user once that the saved profiles were replaced, and where the old file was kept.
+ * Only when the host could not keep it in the data folder is a copy of the text offered, since
+ * by now the saves made since start have replaced the file and the text lives only in memory.
  */
 export async function offerUnreadableStateCopy(set: SetStore, get: GetStore): Promise<void> {
   const kept = get().unreadableState;
   if (!kept) return;
+  if (kept.keptAt !== null) {
+    set({ unreadableState: null });
+    showMessage(`${replacedText(kept.cause)}\n\nThe unreadable file was kept as:\n${kept.keptAt}`);
+    return;
+  }
+  const told =
+    replacedText(kept.cause) +
+    (kept.keepFailure === null ? '' : `\n\nIt could not be kept: ${kept.keepFailure}`);
   if (kept.text === null) {
     set({ unreadableState: null });
-    showMessage(replacedText(kept.cause));
+    showMessage(told);
     return;
   }
   const json = kept.text;
   let path: string | null = null;
   try {
-    const question = `${replacedText(kept.cause)}\n\nSave a copy of the unreadable file?`;
-    if (await ask(question, { kind: 'warning' })) {
+    if (await ask(`${told}\n\nSave a copy of the unreadable file?`, { kind: 'warning' })) {
       path = await save({ defaultPath: UNREADABLE_COPY_NAME, filters: JSON_FILTERS });
     }
   } catch {

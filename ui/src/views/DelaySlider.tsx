@@ -36,11 +36,16 @@ export function DelaySlider({
   return (
     <div>
       <div className="mb-2 flex items-center justify-between gap-2">
-        <label htmlFor={id} className="field-label flex items-center gap-1.5">
-          <Icon size={13} className={iconClass} aria-hidden />
+        <label htmlFor={id} className="field-label flex min-w-0 items-center gap-1.5">
+          <Icon size={13} className={`shrink-0 ${iconClass}`} aria-hidden />
           {label}
         </label>
-        <span className={`whitespace-nowrap text-sm font-semibold tabular-nums ${valueClass}`}>
+        {/* A value loaded from a file may be any length: cut short, it never runs into the next
+            column nor pushes the label out. */}
+        <span
+          title={valueText}
+          className={`max-w-[50%] shrink-0 truncate text-sm font-semibold tabular-nums ${valueClass}`}
+        >
           {valueText}
         </span>
       </div>

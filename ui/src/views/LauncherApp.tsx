@@ -11,6 +11,7 @@ import { LogViewer } from './LogViewer';
 import { PrivacyPanel } from './PrivacyPanel';
 import { ProfileSidebar } from './ProfileSidebar';
 import { ProfileTransferLinks } from './ProfileTransferLinks';
+import { RenderFailureBoundary } from './RenderFailureBoundary';
 import { RunControlBar } from './RunControlBar';
 import { SequenceList } from './SequenceList';
 import { ThemeToggle } from './ThemeToggle';
@@ -30,7 +31,7 @@ export function LauncherApp() {
 
   if (!hydrated) return <LoadingView />;
 
-  return (
+  const page = (
     <div className="flex h-full flex-col bg-rack-950">
       <AppHeader />
       <UpdatePrompt />
@@ -69,4 +70,5 @@ export function LauncherApp() {
       </div>
     </div>
   );
+  return <RenderFailureBoundary>{page}</RenderFailureBoundary>;
 }

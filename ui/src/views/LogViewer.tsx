@@ -49,7 +49,9 @@ export function LogViewer() {
             </button>
           }
         >
-          <pre className="scrollbar-thin flex-1 overflow-y-auto whitespace-pre-wrap break-words p-4 text-help leading-relaxed text-rack-500">
+          {/* Lines wrap, so the box scrolls only up and down: a sideways bar would only ever
+              show the rounding of a line's width. */}
+          <pre className="scrollbar-thin flex-1 overflow-y-auto overflow-x-hidden whitespace-pre-wrap break-words p-4 text-help leading-relaxed text-rack-500">
             {loading ? 'Loading…' : text}
           </pre>
         </ModalBox>

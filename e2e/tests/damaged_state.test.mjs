@@ -1,0 +1,237 @@
+// Saved states that a hand edit, another version or a hostile sender could leave: a state the page
+// cannot load is kept on disk before the first save replaces it, whatever the user does with the
+// box that says so; values of the wrong type leave a working window, also after a restart; and a
+// profile name written as markup shows as plain text in the native delete box.
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { test } from 'node:test';
+import { nativeDialogShown, pressInNativeDialog, waitForNativeDialog } from '../desktop.mjs';
+import { profileRecord, programRecord, readSavedState, seedSavedState, statePath } from '../fixtures.mjs';
+import { appsOfEachTest, artifactsDir, makeHome, sleep, waitFor } from '../harness.mjs';
+import { pictureOfWindow, writePng } from '../pictures.mjs';
+
+const apps = appsOfEachTest();
+const BOX = '^Corvel Dezuro$';
+
+// Another version's layout: the profiles as an object keyed by position, not a list.
+const unloadable =
+  '{"profiles":{"0":{"id":"p","name":"Contest rig","programs":[{"id":"g","label":"Logger","path":"C:\\\\Ham\\\\log.exe"}]}},"theme":"rack"}';
+
+function homeWithStateText(text) {
+  const dirs = makeHome();
+  mkdirSync(dirs.appData, { recursive: true });
+  writeFileSync(statePath(dirs), text);
+  return dirs;
+}
+
+/** The files the host set aside in the data folder. */
+const keptFiles = (dirs) =>
+  readdirSync(dirs.appData).filter((name) => /^profiles\.unreadable-\d{8}-\d{6}(-\d+)?\.json$/.test(name));
+
+/** Waits until the start-up saves have replaced profiles.json with the default state. */
+async function defaultStateSaved(dirs) {
+  await waitFor(
+    () => existsSync(statePath(dirs)) && readSavedState(dirs).profiles?.[0]?.name === 'Shack Startup',
+    { what: 'the default state saved' },
+  );
+}
+
+function assertKept(dirs) {
+  const kept = keptFiles(dirs);
+  assert.equal(kept.length, 1, `one kept file, not ${kept.join(', ')}`);
+  assert.equal(readFileSync(path.join(dirs.appData, kept[0]), 'utf8'), unloadable);
+  return kept[0];
+}
+
+async function fullPage(app) {
+  await waitFor(() => app.page.evaluate(() => !!document.querySelector('footer')), {
+    what: 'the full page',
+  });
+}
+
+test('a state the page cannot load is on disk before the first save, and stays after Escape', async () => {
+  const dirs = homeWithStateText(unloadable);
+  const app = await apps.start({ dirs });
+  const box = await waitForNativeDialog(BOX);
+  // By the time the page tells the user, the old text is in the data folder and saves go on.
+  assertKept(dirs);
+  await defaultStateSaved(dirs);
+  writePng(path.join(artifactsDir, 'unreadable-state-box.png'), await pictureOfWindow(box));
+
+  await pressInNativeDialog(BOX, 'Escape');
+  await waitFor(async () => !(await nativeDialogShown(BOX)), { what: 'the box to close' });
+  await fullPage(app);
+  assertKept(dirs);
+  assert.equal(await app.page.evaluate(() => !!document.querySelector('[role="alert"]')), false);
+});
+
+test('a kill while the box shows loses nothing, and the next start asks nothing', async () => {
+  const dirs = homeWithStateText(unloadable);
+  const app = await apps.start({ dirs });
+  await waitForNativeDialog(BOX);
+  await apps.stop(app);
+  assertKept(dirs);
+
+  const again = await apps.start({ dirs });
+  await fullPage(again);
+  await sleep(1000);
+  assert.equal(await nativeDialogShown(BOX), false);
+  assertKept(dirs);
+});
+
+test('a start by the start-up entry sets the state aside before its first save too', async () => {
+  const dirs = homeWithStateText(unloadable);
+  const app = await apps.start({ dirs, args: ['--autostart'] });
+  await defaultStateSaved(dirs);
+  assertKept(dirs);
+  await apps.stop(app);
+  assertKept(dirs);
+});
+
+test('an object in a field leaves a working window, also after a restart', async () => {
+  const dirs = makeHome();
+  const hostile = { valueOf: 1, toString: 1 };
+  seedSavedState(dirs, {
+    profiles: [
+      profileRecord('p', 'Shack', [programRecord('g', 'Rig', '/opt/rig.exe', { args: { toString: 1 }, cwd: false })], {
+        initialDelaySeconds: hostile,
+        autoBoot: 'false',
+      }),
+    ],
+    activeProfileId: 'p',
+    installId: 'e2e0000000000000e2e0000000000000',
+    usageStatsEnabled: false,
+  });
+  for (const round of ['first start', 'restart']) {
+    const app = await apps.start({ dirs });
+    await fullPage(app);
+    const shown = await app.page.evaluate(() => ({
+      text: document.body.innerText,
+      alert: !!document.querySelector('[role="alert"]'),
+      autoBootMark: !!document.querySelector('[title="Auto-boots at Windows startup"]'),
+      labels: [...document.querySelectorAll('input[aria-label="Program label"]')].map((i) => i.value),
+    }));
+    assert.equal(shown.alert, false, round);
+    assert.deepEqual(shown.labels, ['Rig'], round);
+    assert.match(shown.text, /BOOT SETTLE DELAY\s*20s/i, round);
+    assert.equal(shown.autoBootMark, false, round);
+    await apps.stop(app);
+  }
+  const saved = readSavedState(dirs).profiles[0];
+  assert.equal(saved.initialDelaySeconds, 20);
+  assert.equal(saved.autoBoot, false);
+  assert.deepEqual([saved.programs[0].args, saved.programs[0].cwd], ['', '']);
+});
+
+test('a profile name written as markup is plain text in the delete box', async () => {
+  const markup =
+    '<font size=6 color=red>Your other profiles are damaged.</font> <img src="file:///usr/share/pixmaps/debian-logo.png">';
+  const dirs = makeHome();
+  seedSavedState(dirs, {
+    profiles: [profileRecord('a', 'Shack', []), profileRecord('b', markup, [])],
+    activeProfileId: 'a',
+    installId: 'e2e0000000000000e2e0000000000000',
+    usageStatsEnabled: false,
+  });
+  const app = await apps.start({ dirs });
+  await fullPage(app);
+  // The delete button shows under the pointer; a click reaches it all the same.
+  await app.page.evaluate((name) => {
+    const row = [...document.querySelectorAll('aside li')].find((li) => li.textContent.startsWith(name));
+    row.querySelector('button[title="Delete profile"]').click();
+  }, markup);
+  const box = await waitForNativeDialog(BOX);
+  const picture = await pictureOfWindow(box);
+  writePng(path.join(artifactsDir, 'delete-box-markup.png'), picture);
+  // Drawn as markup, the name would be large red letters; as text it is the box's own colour.
+  const red = picture.count(([r, g, b]) => r > 180 && g < 90 && b < 90);
+  assert.equal(red, 0, 'red pixels in the delete box');
+  // One line of ordinary text: far narrower than the sentence drawn at size 6 plus an image.
+  assert.ok(picture.height < 200, `a box ${picture.width} × ${picture.height}`);
+
+  await pressInNativeDialog(BOX, 'Escape');
+  await waitFor(async () => !(await nativeDialogShown(BOX)), { what: 'the box to close' });
+  assert.deepEqual(
+    readSavedState(dirs).profiles.map((p) => p.name),
+    ['Shack', markup],
+  );
+});
+
+test('screenshots: a delay too long for its column, the log box with long lines, a drawing failure', async () => {
+  const dirs = makeHome();
+  seedSavedState(dirs, {
+    profiles: [
+      profileRecord('p', 'Shack', [programRecord('g', 'Rig', '/opt/rig.exe')], {
+        initialDelaySeconds: Number.MAX_SAFE_INTEGER,
+        interDelaySeconds: 123456789012,
+      }),
+    ],
+    activeProfileId: 'p',
+    installId: 'e2e0000000000000e2e0000000000000',
+    usageStatsEnabled: false,
+  });
+  const longPath = `C:\\${'VeryLongFolderName'.repeat(12)}\\rig.exe`;
+  writeFileSync(
+    dirs.launchLog,
+    `[2026-03-04 05:06:07] --- sequence start: "Shack" ---\n` +
+      `[2026-03-04 05:06:08] launched "Rig" (${longPath}) OK — pid 4242\n` +
+      `[2026-03-04 05:06:09] FAILED "Logger" (C:\\Ham\\log.exe): ${'word '.repeat(60)}\n` +
+      // A tool's error output padded with blanks, as PowerShell pads its error records.
+      `[2026-03-04 05:06:10] FAILED "Radio" (C:\\Ham\\radio.exe): Start-Process : denied${' '.repeat(200)}\n` +
+      `    + CategoryInfo          : InvalidOperation${' '.repeat(120)}\n`.repeat(40),
+  );
+  const app = await apps.start({ dirs });
+  await fullPage(app);
+  const columns = await app.page.evaluate(() =>
+    [...document.querySelectorAll('section label')].slice(0, 3).map((label) => {
+      const header = label.parentElement;
+      const value = header.querySelector('span');
+      return {
+        value: value.textContent,
+        overflows: header.scrollWidth > header.clientWidth,
+        cut: value.scrollWidth > value.clientWidth,
+      };
+    }),
+  );
+  await app.page.screenshot({ path: path.join(artifactsDir, 'long-delay-values.png') });
+  assert.equal(columns[1].value, '150119987579016m 31s');
+  assert.ok(columns.every((column) => !column.overflows), JSON.stringify(columns));
+
+  await app.page.evaluate(() => [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'View log').click());
+  await waitFor(() => app.page.evaluate(() => document.querySelector('[role="dialog"] pre')?.textContent.includes('pid 4242')), {
+    what: 'the log in its box',
+  });
+  const log = await app.page.evaluate(() => {
+    const pre = document.querySelector('[role="dialog"] pre');
+    return { scrollWidth: pre.scrollWidth, clientWidth: pre.clientWidth, overflowX: getComputedStyle(pre).overflowX };
+  });
+  await app.page.screenshot({ path: path.join(artifactsDir, 'log-box-long-lines.png') });
+  assert.ok(log.scrollWidth <= log.clientWidth, JSON.stringify(log));
+  assert.equal(log.overflowX, 'hidden');
+
+  await app.page.evaluate(() => document.querySelector('button[title="Close"]').click());
+
+  // No saved state can make drawing fail any more; the view is brought up by giving the page's
+  // error boundary the state React gives it when it catches a failure.
+  const caught = await app.page.evaluate(() => {
+    const root = document.getElementById('root');
+    const key = Object.keys(root).find((name) => name.startsWith('__reactContainer$'));
+    const fibers = [root[key]];
+    while (fibers.length > 0) {
+      const fiber = fibers.pop();
+      if (!fiber) continue;
+      if (fiber.stateNode?.setState && fiber.memoizedProps && 'resetKey' in fiber.memoizedProps) {
+        fiber.stateNode.setState({ failed: true, failure: new TypeError('Cannot convert object to primitive value') });
+        return true;
+      }
+      fibers.push(fiber.sibling, fiber.child);
+    }
+    return false;
+  });
+  assert.equal(caught, true, 'the error boundary was found');
+  await waitFor(() => app.page.evaluate(() => !!document.querySelector('[role="alert"]')), { what: 'the failure view' });
+  const links = await app.page.evaluate(() => [...document.querySelectorAll('[role="alert"] button')].map((b) => b.textContent.trim()));
+  assert.deepEqual(links, ['Export profiles', 'Import profiles', 'View log']);
+  await app.page.screenshot({ path: path.join(artifactsDir, 'drawing-failure.png') });
+});
