@@ -1,17 +1,19 @@
 #include "support/temp_dir.h"
 
-#include <atomic>
 #include <chrono>
+#include <random>
 #include <string>
 
 namespace testing_support {
 
 TempDir::TempDir() {
-    static std::atomic<unsigned> counter{0};
-    auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    path = std::filesystem::temp_directory_path() /
-           ("corvel-test-" + std::to_string(stamp) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(path);
+    // Test processes start side by side, so a name is only taken once this process made it.
+    static std::mt19937_64 random(std::random_device{}() ^
+                                  std::chrono::steady_clock::now().time_since_epoch().count());
+    const auto base = std::filesystem::temp_directory_path();
+    do {
+        path = base / ("corvel-test-" + std::to_string(random()));
+    } while (!std::filesystem::create_directory(path));
 }
 
 TempDir::~TempDir() {
