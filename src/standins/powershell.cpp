@@ -6,6 +6,7 @@
 #include "standins/launch_script.h"
 #include "standins/powershell_script.h"
 #include "standins/start_detached.h"
+#include "standins/test_delay.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -61,6 +62,7 @@ int run_script(std::string_view script) {
 } // namespace
 
 int main(int argc, char** argv) {
+    standins::delay_if_asked("powershell");
     using standins::ps::equal_ignoring_case;
     int position = 1;
     while (position < argc && (equal_ignoring_case(argv[position], "-NoProfile") ||
