@@ -230,7 +230,9 @@ TEST_F(CloseProgram, ALaunchedProcessThatHasEndedIsNeverLookedForAgain) {
     // tasklist.
     auto launch = [this] {
         processes.script(exited(0, "4120"));
-        return core::launch_program(context, {.label = "Rig", .path = "rig.exe"});
+        return core::launch_program(
+            context,
+            {.label = "Rig", .path = "rig.exe", .args = "", .cwd = {}, .run_as_admin = false});
     };
     set_table(no_process);
     ASSERT_TRUE(launch().has_value());
