@@ -157,7 +157,7 @@ struct TableEntry {
 const TableEntry no_process = {};
 const TableEntry unreadable = {.created = std::nullopt, .unreadable = true};
 TableEntry created_at(std::uint64_t time) {
-    return {.created = time};
+    return {.created = time, .unreadable = false};
 }
 
 // Ids are reused: hours after a launch, or at once when the program ended straight away, the

@@ -189,8 +189,8 @@ TEST(PosixRunHidden, AToolPastItsTimeLimitIsEndedWithEverythingItStarted) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto started = std::chrono::steady_clock::now();
-        auto result = platform::native_process_ops().run_hidden("sh", {"-c", c.script},
-                                                                {.time_limit = 300ms});
+        auto result = platform::native_process_ops().run_hidden(
+            "sh", {"-c", c.script}, {.time_limit = 300ms, .abandon = nullptr});
         auto took = std::chrono::steady_clock::now() - started;
         ASSERT_TRUE(result.has_value()) << result.error();
         EXPECT_EQ(result->cut_short, platform::CutShort::time_limit);
@@ -204,7 +204,7 @@ TEST(PosixRunHidden, AToolPastItsTimeLimitIsEndedWithEverythingItStarted) {
 
 TEST(PosixRunHidden, AToolThatEndsWithinItsLimitGivesItsOutputAsAlways) {
     auto result = platform::native_process_ops().run_hidden(
-        "sh", {"-c", "echo out; echo err >&2; exit 3"}, {.time_limit = 30s});
+        "sh", {"-c", "echo out; echo err >&2; exit 3"}, {.time_limit = 30s, .abandon = nullptr});
     ASSERT_TRUE(result.has_value()) << result.error();
     EXPECT_EQ(result->cut_short, platform::CutShort::no);
     EXPECT_EQ(result->exit_code, 3);
@@ -229,8 +229,8 @@ TEST(PosixRunHidden, AToolIsEndedSoonAfterTheAbandonFlagIsRaised) {
     EXPECT_TRUE(eventually_ended(std::stoi(result->out)));
 
     // Raised before the start, it ends the tool at once.
-    auto late =
-        platform::native_process_ops().run_hidden("sh", {"-c", "sleep 60"}, {.abandon = &quitting});
+    auto late = platform::native_process_ops().run_hidden(
+        "sh", {"-c", "sleep 60"}, {.time_limit = std::nullopt, .abandon = &quitting});
     ASSERT_TRUE(late.has_value()) << late.error();
     EXPECT_EQ(late->cut_short, platform::CutShort::abandoned);
 }
