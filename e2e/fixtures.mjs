@@ -41,6 +41,18 @@ function childrenOf(pid) {
     .map(Number);
 }
 
+/** The ids of a process's running children that run the executable of this name. */
+export function childrenNamed(pid, name) {
+  return childrenOf(pid).filter((child) => {
+    try {
+      const stat = readFileSync(`/proc/${child}/stat`, 'utf8');
+      return isAlive(child) && stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')) === name;
+    } catch {
+      return false;
+    }
+  });
+}
+
 /** Ends a launched program and its children, whatever the test did with it. */
 export function endTree(pid) {
   for (const child of childrenOf(pid)) endTree(child);

@@ -1,5 +1,6 @@
-// The window, the tray's hand-overs and the framework commands stay live while the page's
-// commands wait on child processes, and ending the application lets the running command finish.
+// The window, the tray's hand-overs, the framework commands and the page's saves stay live while
+// the page's commands wait on child processes; ending the application keeps the page's writes,
+// lets a running close finish, and is not held by a tool that never answers.
 import assert from 'node:assert/strict';
 import {
   chmodSync,
@@ -15,9 +16,19 @@ import {
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, afterEach, test } from 'node:test';
-import { screenOfDisplay, startTrayHost, windowTree, xdotool } from '../desktop.mjs';
-import { isAlive, readLaunchLog } from '../fixtures.mjs';
-import { appPath, appsOfEachTest, artifactsDir, sleep, spawnApp, waitFor } from '../harness.mjs';
+import { chooseTrayMenuItem, screenOfDisplay, startTrayHost, windowTree, xdotool } from '../desktop.mjs';
+import {
+  childrenNamed,
+  endTree,
+  isAlive,
+  profileRecord,
+  programRecord,
+  readLaunchLog,
+  readSavedState,
+  seedSavedState,
+  statePath,
+} from '../fixtures.mjs';
+import { appPath, appsOfEachTest, artifactsDir, makeHome, pressButton, sleep, spawnApp, waitFor } from '../harness.mjs';
 
 const folder = mkdtempSync(path.join(tmpdir(), 'corvel-e2e-busy-'));
 const launched = new Set();
@@ -114,7 +125,7 @@ test('while closes wait on stubborn programs, the window repaints, the framework
   for (const label of ['Alpha', 'Bravo', 'Charlie']) programs.push(await launchStubborn(app, label));
   await showTickingCounter(app);
 
-  // Three closes of at least 3 s each, then a command that has to wait its turn behind them.
+  // Three closes of at least 3 s each, then a data-file command that does not wait for them.
   const order = callAllAtOnce(app, [
     ...programs.map(({ label, pid }) => [label, 'close_program', { label, pid }]),
     ['path_exists', 'path_exists', { path: folder }],
@@ -143,7 +154,7 @@ test('while closes wait on stubborn programs, the window repaints, the framework
   assert.deepEqual(handedOver, { code: 0, signal: null }, later.child.output);
 
   // The closes still take their full course, one after another, and are answered in call order.
-  assert.deepEqual(await order, ['Alpha', 'Bravo', 'Charlie', 'path_exists']);
+  assert.deepEqual(await order, ['path_exists', 'Alpha', 'Bravo', 'Charlie']);
   const log = readLaunchLog(app.dirs);
   for (const { label, pid } of programs) {
     assert.ok(!isAlive(pid), `${label} is still running`);
@@ -197,47 +208,64 @@ test('answers still on their way when the page reloads never settle the new page
   const stubborn = await launchStubborn(app, 'Stubborn');
   // A close that waits its full pause, and calls queued behind it, all answered after the reload.
   await app.page.evaluate(
-    ({ label, pid, folder }) => {
+    ({ label, pid }) => {
       window.__HOST_IPC__.invoke('close_program', { label, pid });
-      for (let i = 0; i < 40; i += 1) window.__HOST_IPC__.invoke('path_exists', { path: folder });
+      for (let i = 0; i < 40; i += 1) window.__HOST_IPC__.invoke('get_autostart_status', {});
     },
-    { label: stubborn.label, pid: stubborn.pid, folder },
+    { label: stubborn.label, pid: stubborn.pid },
   );
   await waitFor(() => existsSync(`${stubborn.file}.asked`), { what: 'the close to begin' });
   await app.page.reload();
   await waitFor(() => app.page.evaluate(() => !!window.__HOST_IPC__), { what: 'the reloaded page' });
 
-  const answers = await app.page.evaluate(() =>
-    Promise.all(Array.from({ length: 150 }, () => window.__HOST_IPC__.invoke('get_launch_args', {}))),
+  // Queued behind the old page's calls, so still waiting when their answers come.
+  const answers = await app.page.evaluate(
+    (path) => Promise.all(Array.from({ length: 60 }, () => window.__HOST_IPC__.invoke('get_program_icon', { path }))),
+    appPath,
   );
   assert.ok(!isAlive(stubborn.pid));
-  assert.deepEqual(new Set(answers.map((answer) => JSON.stringify(answer))), new Set([JSON.stringify([appPath])]));
+  const distinct = [...new Set(answers.map((answer) => JSON.stringify(answer)))];
+  assert.equal(distinct.length, 1, distinct.join('\n'));
+  assert.match(JSON.parse(distinct[0]), /^data:image\/png;base64,/);
 });
 
-test('asked to end during a close, the application finishes that close, drops the queued calls and exits with 0', async () => {
+test('asked to end during a close, the application keeps the page\'s writes, finishes that close, drops the queued launch and exits with 0', async () => {
   const app = await start();
+  await waitFor(() => existsSync(statePath(app.dirs)), { what: 'the page\'s first save' });
   const stubborn = await launchStubborn(app, 'Stubborn');
+  const never = stubbornProgram('Never');
   await app.page.evaluate(
-    ({ label, pid }) => {
+    ({ label, pid, never }) => {
       window.__HOST_IPC__.invoke('close_program', { label, pid });
       // Queued behind the close: never started, so never run.
-      window.__HOST_IPC__.invoke('save_state', { json: '{"dropped":true}' });
-      window.__HOST_IPC__.invoke('log_message', { message: 'queued behind the close' });
+      window.__HOST_IPC__.invoke('launch_program', { label: 'Never', path: never, args: '', cwd: null, runAsAdmin: false });
     },
-    { label: stubborn.label, pid: stubborn.pid },
+    { label: stubborn.label, pid: stubborn.pid, never },
   );
   await waitFor(() => existsSync(`${stubborn.file}.asked`), { what: 'the close to begin' });
 
+  // The page's writes do not wait for the close; the last ones are still queued when the request
+  // to end comes.
+  await app.invoke('log_message', { message: 'written during the close' });
+  await app.page.evaluate(() => {
+    for (let i = 1; i <= 20; i += 1) window.__HOST_IPC__.invoke('log_message', { message: `queued line ${i}` });
+    window.__HOST_IPC__.invoke('save_state', { json: '{"kept":true}' });
+  });
   app.browser.disconnect();
   process.kill(app.child.pid, 'SIGTERM');
   assert.deepEqual(await app.exited, { code: 0, signal: null }, app.child.output);
 
   const log = readLaunchLog(app.dirs);
   assert.ok(!isAlive(stubborn.pid), 'the close was cut off');
-  assert.ok(log.includes(`] closed "Stubborn" (pid ${stubborn.pid}) OK — force-closed after no response\n`), log);
-  assert.ok(!log.includes('queued behind the close'), log);
-  const state = path.join(app.dirs.appData, 'profiles.json');
-  assert.ok(!existsSync(state) || !readFileSync(state, 'utf8').includes('"dropped"'));
+  const closed = log.indexOf(`] closed "Stubborn" (pid ${stubborn.pid}) OK — force-closed after no response\n`);
+  assert.ok(closed > 0, log);
+  assert.ok(log.indexOf('] written during the close\n') < closed, log);
+  const queued = Array.from({ length: 20 }, (_, i) => log.indexOf(`] queued line ${i + 1}\n`));
+  assert.ok(queued.every((at) => at > 0), log);
+  assert.deepEqual([...queued].sort((a, b) => a - b), queued, log);
+  assert.ok(!log.includes('"Never"'), log);
+  assert.ok(!existsSync(`${never}.started`), 'the queued launch ran');
+  assert.equal(readFileSync(statePath(app.dirs), 'utf8'), '{"kept":true}');
 });
 
 test('a save in flight when the application is asked to end is complete on disk afterwards', async () => {
@@ -271,6 +299,117 @@ test('a save in flight when the application is asked to end is complete on disk 
   const saved = readFileSync(path.join(app.dirs.appData, 'profiles.json'), 'utf8');
   assert.equal(saved.length, size + '{"filler":""}'.length);
   assert.deepEqual(readdirSync(app.dirs.appData).filter((name) => name.includes('.tmp-')), []);
+});
+
+// Ten minutes: as long as the test runs, the tool never answers.
+const hangs = (tool) => ({ CORVEL_STANDIN_DELAY: `${tool}:600000` });
+const hangingTools = [];
+afterEach(() => {
+  for (const pid of hangingTools.splice(0)) endTree(pid);
+});
+
+/** Waits until the application runs the stand-in of this name, and gives its id. */
+async function runningTool(app, tool) {
+  const [pid] = await waitFor(() => {
+    const found = childrenNamed(app.child.pid, tool);
+    return found.length ? found : null;
+  }, { what: `${tool} to run` });
+  hangingTools.push(pid);
+  return pid;
+}
+
+/** Saves the page's state with the first profile renamed, and gives how long until it was on disk. */
+async function renameFirstProfile(app, name) {
+  const state = readSavedState(app.dirs);
+  state.profiles[0].name = name;
+  const started = Date.now();
+  await app.invoke('save_state', { json: JSON.stringify(state) });
+  await waitFor(() => readSavedState(app.dirs).profiles[0].name === name, { what: 'the save on disk', intervalMs: 10 });
+  return Date.now() - started;
+}
+
+for (const { tool, what, call, quit } of [
+  {
+    tool: 'schtasks',
+    what: 'a schtasks that never answers is ended',
+    call: (app) => app.page.evaluate(() => void window.__HOST_IPC__.invoke('get_autostart_status', {})),
+    quit: 'tray',
+  },
+  {
+    tool: 'powershell',
+    what: 'a launch that never answers is left behind',
+    call: (app, program) =>
+      app.page.evaluate(
+        (path) => void window.__HOST_IPC__.invoke('launch_program', { label: 'Slow', path, args: '', cwd: null, runAsAdmin: false }),
+        program,
+      ),
+    quit: 'SIGTERM',
+  },
+]) {
+  test(`while ${tool} hangs a save is on disk at once and survives Quit; ${what}, the process ends and the next start becomes the instance`, async () => {
+    if (quit === 'tray') await startTray();
+    const dirs = makeHome();
+    const app = await start({ dirs, env: hangs(tool) });
+    await waitFor(() => existsSync(statePath(dirs)), { what: 'the page\'s first save' });
+    await call(app, stubbornProgram('Slow'));
+    const hanging = await runningTool(app, tool);
+
+    const took = await renameFirstProfile(app, 'Saved While A Tool Hangs');
+    console.log(`the save was on disk ${took} ms after it was asked for`);
+    // Generous: the tool hangs for ten minutes.
+    assert.ok(took < 3000, `the save took ${took} ms`);
+
+    app.browser.disconnect();
+    const quitAt = Date.now();
+    if (quit === 'tray') await chooseTrayMenuItem('Corvel Dezuro', 3);
+    else process.kill(app.child.pid, 'SIGTERM');
+    assert.deepEqual(await app.exited, { code: 0, signal: null }, app.child.output);
+    const quitTook = Date.now() - quitAt;
+    console.log(`the process ended ${quitTook} ms after Quit`);
+    assert.ok(quitTook < 20000, `Quit took ${quitTook} ms`);
+    if (tool === 'schtasks') assert.ok(!isAlive(hanging), 'the hanging schtasks still runs');
+    assert.equal(readSavedState(dirs).profiles[0].name, 'Saved While A Tool Hangs');
+
+    const next = await start({ dirs });
+    assert.equal(JSON.parse(await next.invoke('load_state')).profiles[0].name, 'Saved While A Tool Hangs');
+  });
+}
+
+test('an edit made during "Close all profiles" and then "Quit" from the tray is on disk', async () => {
+  await startTray();
+  const dirs = makeHome();
+  const programs = ['One', 'Two'].map((label) => ({ label, file: stubbornProgram(label) }));
+  seedSavedState(dirs, {
+    profiles: [
+      profileRecord(
+        'station',
+        'Station',
+        programs.map(({ label, file }) => programRecord(`id-${label}`, label, file)),
+        { initialDelaySeconds: 0, interDelaySeconds: 0 },
+      ),
+    ],
+    activeProfileId: 'station',
+    theme: 'phoenix',
+  });
+  const app = await start({ dirs });
+  await pressButton(app.page, 'Run sequence');
+  await waitFor(() => programs.every(({ file }) => existsSync(`${file}.started`)), { what: 'both programs to start' });
+  for (const pid of [...readLaunchLog(dirs).matchAll(/ OK — pid (\d+)$/gm)].map((m) => Number(m[1]))) launched.add(pid);
+  await waitFor(() => readLaunchLog(dirs).includes('--- sequence complete ---'), { what: 'the run to end' });
+
+  await pressButton(app.page, 'Close all profiles');
+  await waitFor(() => existsSync(`${programs[1].file}.asked`), { what: 'the close of "Two" to begin' });
+  const name = await app.page.$('aside li span');
+  await name.click({ clickCount: 2 });
+  const field = await app.page.waitForSelector('aside input[aria-label="Profile name"]');
+  await field.click({ clickCount: 3 });
+  await app.page.keyboard.type('Renamed During Close');
+  await app.page.keyboard.press('Enter');
+  app.browser.disconnect();
+  await chooseTrayMenuItem('Corvel Dezuro', 3);
+  assert.deepEqual(await app.exited, { code: 0, signal: null }, app.child.output);
+
+  assert.equal(readSavedState(dirs).profiles[0].name, 'Renamed During Close');
 });
 
 test('a later start that the running instance does not answer ends with its error text, not a crash', async () => {

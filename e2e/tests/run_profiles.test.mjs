@@ -320,7 +320,7 @@ test('the tray\'s "Run active profile now" runs the active profile, and is ignor
 test('Stop while a launch waits, then "Run sequence": nothing more of the stopped run, and "Close all profiles" closes all', async () => {
   // Every launch takes 2 s, so Stop comes while the first one still waits for its answer.
   const app = await start([profile('Station', ['One', 'Two', 'Three'])], {
-    env: { CORVEL_STANDIN_LAUNCH_DELAY_MS: '2000' },
+    env: { CORVEL_STANDIN_DELAY: 'powershell-launch:2000' },
   });
   await pressButton(app.page, 'Run sequence');
   await waitForBar(app, 'Launching "One"');

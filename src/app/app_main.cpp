@@ -24,6 +24,8 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
@@ -36,7 +38,7 @@ namespace {
 }
 
 // A request to end from the system (a signal off Windows) quits like the tray's "Quit", so the
-// running command is not cut off.
+// page's writes are not lost.
 void quit_when_asked_to_end(const platform::SystemOps& system) {
     if (!system.watch_end_requests) {
         return;
@@ -50,6 +52,19 @@ void quit_when_asked_to_end(const platform::SystemOps& system) {
         notifier->setEnabled(false);
         QApplication::exit(0);
     });
+}
+
+// A command still holds its thread (a launch waiting on an elevation prompt, a tool that would not
+// end), so the threads cannot be joined: the process ends here, without the clean-up that would
+// wait for them. The next start must find the instance gone, and the log no entry cut short.
+[[noreturn]] void end_now(int code, std::unique_ptr<SingleInstanceGuard> guard,
+                          const core::Context& context) {
+    guard.reset();
+    (void)context.log_lock->try_lock_for(std::chrono::seconds(1));
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 void on_second_instance(Shell& shell, const core::InstanceHandover&) {
@@ -156,6 +171,7 @@ int app_main(int argc, char** argv) {
     Workers workers;
     shell.workers = &workers;
     shell.context.http.abandon = &workers.quitting();
+    shell.context.tools.abandon = &workers.ending_tools();
     // The clipboard belongs to the application object, so the command thread reads it there.
     if (!shell.context.ops.desktop.read_clipboard_files) {
         shell.context.ops.desktop.read_clipboard_files = [&workers] {
@@ -174,14 +190,16 @@ int app_main(int argc, char** argv) {
     }
 
     const int code = QApplication::exec();
-    // Gone from the screen at once, while the command that runs (a save, say) goes on to its end.
+    // Gone from the screen at once, while the page's writes go on to their end.
     if (shell.window) {
         shell.window->hide();
     }
     if (shell.tray) {
         shell.tray->hide();
     }
-    workers.wind_down();
+    if (!workers.wind_down()) {
+        end_now(code, std::move(guard), shell.context);
+    }
     // Widgets and the page go before the application object and the web engine's profile.
     delete shell.window.data();
     delete shell.tray_menu;

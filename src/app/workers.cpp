@@ -3,22 +3,18 @@
 #include <QCoreApplication>
 #include <QThread>
 
-#include <chrono>
 #include <future>
 
 namespace app {
 
-Workers::Workers() = default;
+Workers::Workers(QuitTimes quit_times) : quit_times_(quit_times) {}
 
 Workers::~Workers() {
     wind_down();
 }
 
 core::CommandRunners Workers::runners() {
-    return {
-        .in_order = [this](std::function<void()> job) { commands_.post(std::move(job)); },
-        .task = [this](std::function<void()> job) { tasks_.start(std::move(job)); },
-    };
+    return lanes_.runners([this](std::function<void()> job) { tasks_.start(std::move(job)); });
 }
 
 void Workers::on_gui_thread(std::function<void()> job) {
@@ -48,14 +44,40 @@ void Workers::call_on_gui_thread(const std::function<void()>& job) {
     done.get_future().wait();
 }
 
-void Workers::wind_down() {
+bool Workers::wind_down() {
+    if (wound_down_) {
+        return *wound_down_;
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
     quitting_ = true;
-    commands_.stop();
-    // The running command may be waiting for the GUI thread, whose event loop has ended.
-    while (!commands_.wait_until_stopped(std::chrono::milliseconds(10))) {
+    lanes_.stop();
+
+    const auto step = std::chrono::milliseconds(5);
+    bool data_files_done = false;
+    bool processes_done = false;
+    while (true) {
+        data_files_done = data_files_done || lanes_.wait_until_data_files_done(step);
+        processes_done = processes_done || lanes_.wait_until_processes_done(step);
+        if (data_files_done && processes_done) {
+            break;
+        }
+        const auto waited = Clock::now() - start;
+        if (waited >= quit_times_.running_command) {
+            ending_tools_ = true;
+        }
+        const bool processes_given_up =
+            waited >= quit_times_.running_command + quit_times_.after_ending_tools;
+        const bool data_files_given_up = waited >= quit_times_.data_file_writes;
+        if ((processes_done || processes_given_up) && (data_files_done || data_files_given_up)) {
+            break;
+        }
+        // The running command may be waiting for the GUI thread, whose event loop has ended.
         QCoreApplication::sendPostedEvents(&gui_calls_, QEvent::MetaCall);
     }
-    tasks_.waitForDone();
+    const bool tasks_done = tasks_.waitForDone(static_cast<int>(quit_times_.tasks.count()));
+    wound_down_ = data_files_done && processes_done && tasks_done;
+    return *wound_down_;
 }
 
 } // namespace app

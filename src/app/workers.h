@@ -1,23 +1,39 @@
 #pragma once
-// The threads the page's commands run on, away from the GUI thread: the command thread for the
-// ordinary commands, one after another in call order, and a pool for the network tasks. Their
-// answers, and what they need done on the GUI thread, come back through the event loop.
+// The threads the page's commands run on, away from the GUI thread: the two command lanes (the
+// data-file commands on one, the commands that start child processes on the other, each in call
+// order) and a pool for the network tasks. Their answers, and what they need done on the GUI
+// thread, come back through the event loop.
 
-#include "core/command_queue.h"
+#include "core/command_lanes.h"
 #include "core/dispatch.h"
 
 #include <QObject>
 #include <QThreadPool>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <optional>
 
 namespace app {
+
+// How long quitting waits for the commands that are still running.
+struct QuitTimes {
+    // The running process command may finish: a close that has just begun its pause still does.
+    std::chrono::milliseconds running_command{4000};
+    // Then the tools it waits for are ended, and its answer to that is waited for this long.
+    std::chrono::milliseconds after_ending_tools{1000};
+    // The page's writes (saves, log lines, exports) normally take milliseconds; only a file
+    // system that hangs reaches this.
+    std::chrono::milliseconds data_file_writes{10000};
+    // The network requests end within about a second once abandoned.
+    std::chrono::milliseconds tasks{3000};
+};
 
 class Workers {
   public:
     // Create it on the GUI thread, while the application object exists.
-    Workers();
+    explicit Workers(QuitTimes quit_times = {});
     // Winds down if that has not happened yet.
     ~Workers();
     Workers(const Workers&) = delete;
@@ -30,22 +46,32 @@ class Workers {
     // reaches objects that are about to go.
     void on_gui_thread(std::function<void()> job);
 
-    // From a worker: runs job on the GUI thread and waits for it to end. The command thread uses
+    // From a worker: runs job on the GUI thread and waits for it to end. The process lane uses
     // it for what Qt allows only there, without letting a later command overtake it.
     void call_on_gui_thread(const std::function<void()>& job);
 
     // Raised by wind_down(); the network requests watch it.
     const std::atomic<bool>& quitting() const { return quitting_; }
+    // Raised by wind_down() once the running process command has had its time; the system tools
+    // watch it.
+    const std::atomic<bool>& ending_tools() const { return ending_tools_; }
 
     // Once the event loop has ended: abandons the network requests, drops the commands not yet
-    // started, and waits for the running command and the tasks to end. Meanwhile it still
-    // serves the command thread's calls into the GUI thread.
-    void wind_down();
+    // started except the page's data-file writes, which still run in their order, and waits for
+    // what runs, within the quit times: the running process command first gets its time, then
+    // the tools it waits for are ended. Meanwhile it still serves the process lane's calls into
+    // the GUI thread. True when every command and task has ended; false when one still holds its
+    // thread (a launch waiting on an elevation prompt, a tool that would not end): the process
+    // must then end without waiting for it, and this object must never be destroyed.
+    bool wind_down();
 
   private:
-    core::CommandQueue commands_;
+    QuitTimes quit_times_;
+    core::CommandLanes lanes_;
     QThreadPool tasks_;
     std::atomic<bool> quitting_{false};
+    std::atomic<bool> ending_tools_{false};
+    std::optional<bool> wound_down_;
     // Posted answers wait here; those still waiting when the loop ends are never delivered.
     QObject answers_;
     QObject gui_calls_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
 
 namespace core {
 namespace {
@@ -51,6 +52,7 @@ std::string format_log_line(const std::tm& local_time, std::string_view text) {
 }
 
 std::expected<void, std::string> append_log_line(const Context& context, std::string_view text) {
+    std::lock_guard writing(*context.log_lock);
     auto log_path = resolve_log_file_path(context);
     if (!log_path) {
         return std::unexpected(log_path.error());

@@ -25,6 +25,7 @@ std::expected<std::filesystem::path, std::string> resolve_state_file_path(const 
 // "[%Y-%m-%d %H:%M:%S] " + text + "\n"
 std::string format_log_line(const std::tm& local_time, std::string_view text);
 
+// Safe from any thread: entries are written whole, one at a time, under the context's log lock.
 std::expected<void, std::string> append_log_line(const Context& context, std::string_view text);
 
 // Saves cut short by a crash leave their temporary file behind; only this process's start, before

@@ -1,5 +1,6 @@
 #include "core/autostart.h"
 
+#include "core/system_tools.h"
 #include "text/utf16.h"
 #include "text/utf8.h"
 
@@ -57,10 +58,17 @@ bool run_value_present(const Context& context) {
     return present;
 }
 
-bool task_present(const Context& context) {
-    auto ran =
-        context.ops.processes.run_hidden(schtasks, {"/Query", "/TN", std::string(entry_name)});
-    return ran && ran->exit_code == 0;
+// Whether the task scheduler knows our task; a failure to ask counts as no, but a schtasks that
+// had to be ended gives its error text.
+std::expected<bool, std::string> task_present(const Context& context) {
+    auto ran = run_tool(context, schtasks, {"/Query", "/TN", std::string(entry_name)});
+    if (!ran) {
+        if (ran.error().cut_short) {
+            return std::unexpected(ran.error().text);
+        }
+        return false;
+    }
+    return ran->exit_code == 0;
 }
 
 CommandResult create_task(const Context& context) {
@@ -69,11 +77,13 @@ CommandResult create_task(const Context& context) {
     if (!command) {
         return std::unexpected(command.error());
     }
-    auto ran = context.ops.processes.run_hidden(
-        schtasks, {"/Create", "/F", "/SC", "ONLOGON", "/RL", "HIGHEST", "/TN",
-                   std::string(entry_name), "/TR", *command});
+    auto ran = run_tool(context, schtasks,
+                        {"/Create", "/F", "/SC", "ONLOGON", "/RL", "HIGHEST", "/TN",
+                         std::string(entry_name), "/TR", *command});
     if (!ran) {
-        return std::unexpected("Could not run schtasks: " + ran.error());
+        return std::unexpected(ran.error().cut_short
+                                   ? ran.error().text
+                                   : "Could not run schtasks: " + ran.error().text);
     }
     if (ran->exit_code != 0) {
         // The tool's own words, line break included, say best what went wrong.
@@ -83,7 +93,9 @@ CommandResult create_task(const Context& context) {
 }
 
 CommandResult write_run_value(const Context& context) {
-    delete_startup_tasks(context);
+    if (auto deleted = delete_startup_tasks(context); !deleted) {
+        return std::unexpected(deleted.error());
+    }
     auto key = open_run_key(context);
     if (!key) {
         return std::unexpected("Could not open startup registry key: " +
@@ -115,11 +127,15 @@ std::expected<std::string, std::string> build_autostart_command(const Context& c
     return "\"" + text::utf8_lossy(*path) + "\" --autostart";
 }
 
-void delete_startup_tasks(const Context& context) {
+std::expected<void, std::string> delete_startup_tasks(const Context& context) {
     for (std::string_view name : all_entry_names) {
-        (void)context.ops.processes.run_hidden(schtasks,
-                                               {"/Delete", "/TN", std::string(name), "/F"});
+        auto ran = run_tool(context, schtasks, {"/Delete", "/TN", std::string(name), "/F"});
+        // A schtasks that hangs would hang on every name.
+        if (!ran && ran.error().cut_short) {
+            return std::unexpected(ran.error().text);
+        }
     }
+    return {};
 }
 
 void delete_startup_run_values(const Context& context) {
@@ -181,7 +197,9 @@ CommandResult set_autostart_command(const Context& context, const ArgReader& arg
     }
     if (!choice->enabled) {
         autostart::delete_startup_run_values(context);
-        autostart::delete_startup_tasks(context);
+        if (auto deleted = autostart::delete_startup_tasks(context); !deleted) {
+            return std::unexpected(deleted.error());
+        }
         return Json(nullptr);
     }
     if (choice->method == "task") {
@@ -194,7 +212,11 @@ CommandResult get_autostart_status_command(const Context& context, const ArgRead
     if (autostart::run_value_present(context)) {
         return autostart::status(true, "registry");
     }
-    if (autostart::task_present(context)) {
+    auto task = autostart::task_present(context);
+    if (!task) {
+        return std::unexpected(task.error());
+    }
+    if (*task) {
         return autostart::status(true, "task");
     }
     return autostart::status(false, "registry");

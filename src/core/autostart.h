@@ -20,8 +20,9 @@ inline constexpr std::array<std::string_view, 3> all_entry_names = {
 // "Could not resolve exe path: {}".
 std::expected<std::string, std::string> build_autostart_command(const Context& context);
 
-// Removes the tasks of every entry name; failures do not matter.
-void delete_startup_tasks(const Context& context);
+// Removes the tasks of every entry name; failures do not matter, except a schtasks that had to
+// be ended, whose error text stops the removal.
+std::expected<void, std::string> delete_startup_tasks(const Context& context);
 
 // Removes the Run values of every entry name; failures do not matter.
 void delete_startup_run_values(const Context& context);

@@ -3,6 +3,7 @@
 #include "core/app_data.h"
 #include "core/launched_processes.h"
 #include "core/powershell.h"
+#include "core/system_tools.h"
 #include "text/utf8.h"
 
 namespace core {
@@ -32,13 +33,16 @@ void log(const Context& context, const std::string& entry) {
 
 } // namespace
 
-bool is_process_running(const Context& context, std::uint32_t pid) {
-    if (names_another_process(context, pid)) {
+std::expected<bool, std::string> is_process_running(const Context& context, std::uint32_t pid) {
+    if (launched_process_has_ended(context, pid)) {
         return false;
     }
     std::string id = std::to_string(pid);
-    auto listed = context.ops.processes.run_hidden("tasklist", {"/FI", "PID eq " + id, "/NH"});
+    auto listed = run_tool(context, "tasklist", {"/FI", "PID eq " + id, "/NH"});
     if (!listed) {
+        if (listed.error().cut_short) {
+            return std::unexpected(listed.error().text);
+        }
         return false;
     }
     return holds_field(context.ops.processes.decode_output(listed->out), id);
@@ -48,27 +52,45 @@ std::expected<void, std::string> close_program(const Context& context,
                                                const CloseRequest& request) {
     std::string id = std::to_string(request.pid);
     std::string subject = "\"" + request.label + "\" (pid " + id + ")";
+    auto fail = [&](const std::string& error) -> std::expected<void, std::string> {
+        log(context, "FAILED to close " + subject + ": " + error);
+        return std::unexpected(error);
+    };
 
     // Whether the polite request worked is told by the check after the pause, not by taskkill.
-    // A launched program whose id now names another process has ended: that other process is
-    // left alone, and the check after the pause finds nothing to close.
-    if (!names_another_process(context, request.pid)) {
-        (void)context.ops.processes.run_hidden("taskkill", {"/PID", id, "/T"});
+    // A launched program that has ended since leaves its id to other processes: those are left
+    // alone, and the check after the pause finds nothing to close.
+    if (!launched_process_has_ended(context, request.pid)) {
+        auto polite = run_tool(context, "taskkill", {"/PID", id, "/T"});
+        if (!polite && polite.error().cut_short) {
+            return fail(polite.error().text);
+        }
     }
     context.ops.system.sleep(graceful_close_wait);
-    if (!is_process_running(context, request.pid)) {
+    auto running = is_process_running(context, request.pid);
+    if (!running) {
+        return fail(running.error());
+    }
+    if (!*running) {
         log(context, "closed " + subject + " OK \u2014 closed gracefully");
         return {};
     }
 
-    auto forced = context.ops.processes.run_hidden("taskkill", {"/F", "/PID", id, "/T"});
+    auto forced = run_tool(context, "taskkill", {"/F", "/PID", id, "/T"});
     if (!forced) {
-        return std::unexpected("Could not run taskkill: " + forced.error());
+        if (forced.error().cut_short) {
+            return fail(forced.error().text);
+        }
+        return std::unexpected("Could not run taskkill: " + forced.error().text);
     }
-    if (forced->exit_code != 0 && is_process_running(context, request.pid)) {
-        std::string error = output_text(context, forced->err);
-        log(context, "FAILED to close " + subject + ": " + error);
-        return std::unexpected(error);
+    if (forced->exit_code != 0) {
+        auto still_running = is_process_running(context, request.pid);
+        if (!still_running) {
+            return fail(still_running.error());
+        }
+        if (*still_running) {
+            return fail(output_text(context, forced->err));
+        }
     }
     log(context, "closed " + subject + " OK \u2014 force-closed after no response");
     return {};

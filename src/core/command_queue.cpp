@@ -9,24 +9,29 @@ CommandQueue::~CommandQueue() {
     thread_.join();
 }
 
-bool CommandQueue::post(Job job) {
+bool CommandQueue::post(Job job, WhenStopped when_stopped) {
     {
         std::lock_guard lock(mutex_);
         if (stopping_) {
             return false;
         }
-        jobs_.push_back(std::move(job));
+        jobs_.push_back({std::move(job), when_stopped});
     }
     changed_.notify_all();
     return true;
 }
 
 void CommandQueue::stop() {
-    std::deque<Job> dropped;
+    std::deque<Queued> dropped;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
-        dropped.swap(jobs_);
+        std::deque<Queued> kept;
+        for (auto& queued : jobs_) {
+            (queued.when_stopped == WhenStopped::carried_out ? kept : dropped)
+                .push_back(std::move(queued));
+        }
+        jobs_.swap(kept);
     }
     changed_.notify_all();
     // A dropped job's captures (a reply among them) go away here, outside the lock.
@@ -41,10 +46,10 @@ void CommandQueue::run() {
     std::unique_lock lock(mutex_);
     while (true) {
         changed_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-        if (stopping_) {
+        if (jobs_.empty()) {
             break;
         }
-        Job job = std::move(jobs_.front());
+        Job job = std::move(jobs_.front().job);
         jobs_.pop_front();
         lock.unlock();
         job();

@@ -5,6 +5,8 @@
 #include "text/utf8.h"
 
 #include <ctime>
+#include <mutex>
+#include <optional>
 
 namespace core {
 namespace {
@@ -104,6 +106,7 @@ CommandResult log_message_command(const Context& context, const ArgReader& argum
 }
 
 CommandResult get_log_command(const Context& context, const ArgReader&) {
+    std::lock_guard reading(*context.log_lock);
     auto log_path = resolve_log_file_path(context);
     if (!log_path) {
         return std::unexpected(log_path.error());
@@ -119,6 +122,7 @@ CommandResult get_log_command(const Context& context, const ArgReader&) {
 }
 
 CommandResult clear_log_command(const Context& context, const ArgReader&) {
+    std::lock_guard clearing(*context.log_lock);
     auto log_path = resolve_log_file_path(context);
     if (!log_path) {
         return std::unexpected(log_path.error());

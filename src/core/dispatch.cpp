@@ -16,17 +16,32 @@ bool invoke_handler(const Context& context, Invocation call, Reply reply,
         return false;
     }
     // The arguments are read inside the job, so an argument error is answered in its turn too.
-    const TaskRunner& run = spec->runs == Runs::in_order ? runners.in_order : runners.task;
-    run([&context, body = spec->body, call = std::move(call), reply = std::move(reply)] {
+    auto job = [&context, body = spec->body, call = std::move(call), reply = std::move(reply)] {
         ArgReader arguments(call.name, call.arguments, call.bytes_payload);
         reply(body(context, arguments));
-    });
+    };
+    switch (spec->runs) {
+    case Runs::files:
+        runners.data_files(std::move(job), WhenStopped::dropped);
+        break;
+    case Runs::files_kept_at_quit:
+        runners.data_files(std::move(job), WhenStopped::carried_out);
+        break;
+    case Runs::processes:
+        runners.processes(std::move(job));
+        break;
+    case Runs::task:
+        runners.task(std::move(job));
+        break;
+    }
     return true;
 }
 
 bool invoke_handler(const Context& context, Invocation call, Reply reply,
                     const TaskRunner& run_task) {
-    CommandRunners runners{.in_order = [](std::function<void()> job) { job(); }, .task = run_task};
+    CommandRunners runners{.data_files = [](std::function<void()> job, WhenStopped) { job(); },
+                           .processes = [](std::function<void()> job) { job(); },
+                           .task = run_task};
     return invoke_handler(context, std::move(call), std::move(reply), runners);
 }
 

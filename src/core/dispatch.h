@@ -1,8 +1,9 @@
 #pragma once
 // The page's own commands: matching a call's name, reading its arguments and answering it, one
-// at a time in call order or, for the network commands, in a task.
+// at a time in call order on one of two lanes or, for the network commands, in a task.
 
 #include "core/args.h"
+#include "core/command_queue.h"
 #include "core/context.h"
 #include "core/json.h"
 
@@ -22,9 +23,21 @@ using Reply = std::function<void(CommandResult)>;
 // Starts work in the background without waiting for it.
 using TaskRunner = std::function<void(std::function<void()>)>;
 
-// in_order: one at a time, in the order of the calls, never beside another in_order command;
-// task: started at once, beside anything else.
-enum class Runs { in_order, task };
+// Runs a job on an ordered lane, saying what becomes of it when it is still queued at quit.
+using LaneRunner = std::function<void(std::function<void()>, WhenStopped)>;
+
+enum class Runs {
+    // One at a time in call order on the data-file lane, which never waits for a child process:
+    // the data-file commands, and what waits on nothing at all. Dropped when still queued at quit.
+    files,
+    // The same lane, but still carried out when queued at quit: the writes the page must not lose.
+    files_kept_at_quit,
+    // One at a time in call order on the process lane, each after the files commands called
+    // before it: the commands that start programs or system tools, or need the GUI thread.
+    processes,
+    // Started at once, beside anything else.
+    task,
+};
 
 struct CommandSpec {
     std::string_view name;
@@ -42,8 +55,9 @@ struct Invocation {
 std::span<const CommandSpec> command_table();
 
 struct CommandRunners {
-    // Runs its jobs one at a time in the order they were given (the command thread).
-    TaskRunner in_order;
+    LaneRunner data_files;
+    // The process lane; it keeps each job behind the data-file jobs given before it.
+    TaskRunner processes;
     TaskRunner task;
 };
 
@@ -53,7 +67,7 @@ struct CommandRunners {
 bool invoke_handler(const Context& context, Invocation call, Reply reply,
                     const CommandRunners& runners);
 
-// The same, with the in_order commands run on the caller's thread before this returns.
+// The same, with the commands of both lanes run on the caller's thread before this returns.
 bool invoke_handler(const Context& context, Invocation call, Reply reply,
                     const TaskRunner& run_task);
 

@@ -47,10 +47,14 @@ std::string escape_wildcard_characters(std::string_view text) {
     return out;
 }
 
+std::vector<std::string> powershell_arguments(const std::string& script) {
+    return {"-NoProfile", "-NonInteractive", "-Command", script};
+}
+
 std::expected<platform::ProcessOutput, std::string>
 run_powershell_script(const Context& context, const std::string& script) {
-    return context.ops.processes.run_hidden("powershell",
-                                            {"-NoProfile", "-NonInteractive", "-Command", script});
+    // No time limit: an elevated start waits for the user to answer the elevation prompt.
+    return context.ops.processes.run_hidden("powershell", powershell_arguments(script), {});
 }
 
 std::string output_text(const Context& context, std::string_view bytes) {

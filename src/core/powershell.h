@@ -6,6 +6,7 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace core {
 
@@ -21,8 +22,11 @@ std::string escape_single_quotes(std::string_view text);
 // and -WorkingDirectory that way, so a folder named "Rig [2]" would otherwise not be found.
 std::string escape_wildcard_characters(std::string_view text);
 
-// Runs "powershell" "-NoProfile" "-NonInteractive" "-Command" script as a hidden child and waits
-// for it. The error is the text of a start failure.
+// "-NoProfile" "-NonInteractive" "-Command" script: how the host runs every script.
+std::vector<std::string> powershell_arguments(const std::string& script);
+
+// Runs "powershell" with the script as a hidden child and waits for it without a time limit.
+// The error is the text of a start failure.
 std::expected<platform::ProcessOutput, std::string>
 run_powershell_script(const Context& context, const std::string& script);
 

@@ -1,6 +1,7 @@
 #include "core/program_icon.h"
 
 #include "core/powershell.h"
+#include "core/system_tools.h"
 
 namespace core {
 
@@ -18,9 +19,11 @@ CommandResult get_program_icon_command(const Context& context, const ArgReader& 
     if (!path) {
         return std::unexpected(path.error());
     }
-    auto ran = run_powershell_script(context, program_icon_script(*path));
+    auto ran = run_tool(context, "powershell", powershell_arguments(program_icon_script(*path)));
     if (!ran) {
-        return std::unexpected("Could not run powershell: " + ran.error());
+        return std::unexpected(ran.error().cut_short
+                                   ? ran.error().text
+                                   : "Could not run powershell: " + ran.error().text);
     }
     if (ran->exit_code != 0) {
         return std::unexpected(output_text(context, ran->err));

@@ -6,14 +6,12 @@
 #include "standins/launch_script.h"
 #include "standins/powershell_script.h"
 #include "standins/start_detached.h"
+#include "standins/test_delay.h"
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <thread>
 
 namespace {
 
@@ -22,21 +20,15 @@ int fail(const std::string& text) {
     return 1;
 }
 
-// Start-Process can take seconds (a slow disk, an elevation prompt); tests that need a launch to
-// keep waiting ask for it with CORVEL_STANDIN_LAUNCH_DELAY_MS.
-void wait_as_asked() {
-    if (const char* delay = std::getenv("CORVEL_STANDIN_LAUNCH_DELAY_MS")) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::strtol(delay, nullptr, 10)));
-    }
-}
-
 // Off Windows there is no elevation; -Verb RunAs starts the program like any other.
 int run_launch_script(const std::vector<standins::ps::Token>& tokens) {
     auto call = standins::parse_launch_script(tokens);
     if (!call) {
         return fail("The stand-in powershell cannot run this launch script: " + call.error());
     }
-    wait_as_asked();
+    // Start-Process can take seconds (a slow disk, an elevation prompt); "powershell-launch"
+    // slows the launch alone, so a test's icons still come at once.
+    standins::delay_if_asked("powershell-launch");
     auto pid = standins::start_detached(*call);
     if (!pid) {
         return fail(pid.error());
@@ -73,6 +65,7 @@ int run_script(std::string_view script) {
 } // namespace
 
 int main(int argc, char** argv) {
+    standins::delay_if_asked("powershell");
     using standins::ps::equal_ignoring_case;
     int position = 1;
     while (position < argc && (equal_ignoring_case(argv[position], "-NoProfile") ||

@@ -5,6 +5,7 @@
 
 #include "platform/files.h"
 #include "platform/posix/standin_store.h"
+#include "standins/test_delay.h"
 
 #include <nlohmann/json.hpp>
 
@@ -261,6 +262,7 @@ int remove(const std::vector<std::string>& args) {
 } // namespace
 
 int main(int argc, char** argv) {
+    standins::delay_if_asked("schtasks");
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         return fail("ERROR: Invalid syntax.\nType \"SCHTASKS /?\" for usage.");

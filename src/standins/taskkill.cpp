@@ -4,6 +4,7 @@
 
 #include "standins/powershell_script.h"
 #include "standins/process_table.h"
+#include "standins/test_delay.h"
 
 #include <cerrno>
 #include <csignal>
@@ -85,6 +86,7 @@ int close_one(const std::string& pid_text, const Request& request) {
 } // namespace
 
 int main(int argc, char** argv) {
+    standins::delay_if_asked("taskkill");
     Request request;
     for (int i = 1; i < argc; ++i) {
         if (is_option(argv[i], "F")) {

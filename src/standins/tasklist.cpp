@@ -4,6 +4,7 @@
 
 #include "standins/powershell_script.h"
 #include "standins/process_table.h"
+#include "standins/test_delay.h"
 
 #include <cstdio>
 #include <optional>
@@ -55,6 +56,7 @@ std::optional<std::string> pid_filter(const std::string& filter) {
 } // namespace
 
 int main(int argc, char** argv) {
+    standins::delay_if_asked("tasklist");
     bool header = true;
     std::optional<std::string> wanted;
     for (int i = 1; i < argc; ++i) {

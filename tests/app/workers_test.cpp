@@ -7,8 +7,11 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <numeric>
 #include <string>
@@ -39,7 +42,7 @@ TEST(Workers, AnswersFromTheCommandThreadReachTheGuiThreadInCallOrder) {
     std::atomic<bool> ran_elsewhere{true};
     QThread* gui = QThread::currentThread();
     for (int call = 0; call < 30; ++call) {
-        runners.in_order([&, call] {
+        runners.processes([&, call] {
             if (QThread::currentThread() == gui) {
                 ran_elsewhere = false;
             }
@@ -67,12 +70,12 @@ TEST(Workers, ACommandThatCallsIntoTheGuiThreadKeepsItsPlace) {
         std::lock_guard lock(mutex);
         events.push_back(std::move(event));
     };
-    runners.in_order([&] { note("first"); });
-    runners.in_order([&] {
+    runners.processes([&] { note("first"); });
+    runners.processes([&] {
         workers.call_on_gui_thread([&] { note("clipboard on the GUI thread"); });
         note("second, after its GUI call");
     });
-    runners.in_order([&] { note("third"); });
+    runners.processes([&] { note("third"); });
     serve_until([&] {
         std::lock_guard lock(mutex);
         return events.size() == 4;
@@ -88,12 +91,12 @@ TEST(Workers, WindingDownFinishesTheRunningCommandEvenWhenItNeedsTheGuiThread) {
     std::atomic<bool> gui_call_ran{false};
     std::atomic<bool> finished{false};
     std::atomic<bool> queued_ran{false};
-    runners.in_order([&] {
+    runners.processes([&] {
         started.set_value();
         workers.call_on_gui_thread([&] { gui_call_ran = true; });
         finished = true;
     });
-    runners.in_order([&] { queued_ran = true; });
+    runners.processes([&] { queued_ran = true; });
     started.get_future().wait();
 
     // No event loop runs any more, as after "Quit".
@@ -102,6 +105,90 @@ TEST(Workers, WindingDownFinishesTheRunningCommandEvenWhenItNeedsTheGuiThread) {
     EXPECT_TRUE(finished.load());
     EXPECT_FALSE(queued_ran.load());
     EXPECT_TRUE(workers.quitting().load());
+}
+
+// Quit: the page's writes still queued are carried out in order, the other queued commands are
+// dropped, and a command that waits on a tool gets its time, then the tools are told to end.
+TEST(Workers, WindingDownKeepsTheWritesAndEndsTheToolsOfACommandThatOverstays) {
+    using namespace std::chrono_literals;
+    app::Workers workers({.running_command = 300ms,
+                          .after_ending_tools = 30s,
+                          .data_file_writes = 30s,
+                          .tasks = 30s});
+    auto runners = workers.runners();
+    std::mutex mutex;
+    std::vector<std::string> ran;
+    auto note = [&](std::string name) {
+        std::lock_guard lock(mutex);
+        ran.push_back(std::move(name));
+    };
+    std::promise<void> tool_started;
+    // A close waiting on a tool that only ends when the tools are told to.
+    runners.processes([&] {
+        tool_started.set_value();
+        while (!workers.ending_tools()) {
+            std::this_thread::sleep_for(1ms);
+        }
+        note("tool ended");
+    });
+    tool_started.get_future().wait();
+    std::promise<void> write_started;
+    std::promise<void> release_write;
+    runners.data_files(
+        [&, released = release_write.get_future().share()] {
+            write_started.set_value();
+            released.wait();
+            note("big save");
+        },
+        core::WhenStopped::carried_out);
+    write_started.get_future().wait();
+    runners.data_files([&] { note("log line"); }, core::WhenStopped::carried_out);
+    runners.data_files([&] { note("get log"); }, core::WhenStopped::dropped);
+    runners.processes([&] { note("launch"); });
+    runners.data_files([&] { note("save"); }, core::WhenStopped::carried_out);
+    std::thread finish_write([&] {
+        std::this_thread::sleep_for(50ms);
+        release_write.set_value();
+    });
+
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(workers.wind_down());
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 300ms);
+    finish_write.join();
+    EXPECT_TRUE(workers.ending_tools().load());
+    // The lanes interleave; each keeps its own order.
+    auto tool = std::ranges::find(ran, "tool ended");
+    ASSERT_NE(tool, ran.end());
+    ran.erase(tool);
+    EXPECT_EQ(ran, (std::vector<std::string>{"big save", "log line", "save"}));
+}
+
+TEST(Workers, WindingDownGivesUpOnACommandThatHoldsItsThread) {
+    using namespace std::chrono_literals;
+    auto workers = std::make_unique<app::Workers>(app::QuitTimes{.running_command = 100ms,
+                                                                 .after_ending_tools = 100ms,
+                                                                 .data_file_writes = 30s,
+                                                                 .tasks = 30s});
+    std::promise<void> started;
+    std::promise<void> release;
+    // A launch waiting on an elevation prompt: no tool to end.
+    workers->runners().processes([&, released = release.get_future().share()] {
+        started.set_value();
+        released.wait();
+    });
+    started.get_future().wait();
+    // A save still queued behind a slow write when the quit comes.
+    std::atomic<bool> saved{false};
+    workers->runners().data_files([] { std::this_thread::sleep_for(100ms); },
+                                  core::WhenStopped::carried_out);
+    workers->runners().data_files([&] { saved = true; }, core::WhenStopped::carried_out);
+
+    auto begun = std::chrono::steady_clock::now();
+    EXPECT_FALSE(workers->wind_down());
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, 20s);
+    EXPECT_TRUE(saved.load());
+    // The application ends the process here; the test lets the command go so it can clean up.
+    release.set_value();
 }
 
 TEST(Workers, AnswersFromOtherThreadsAreDroppedOnceWindingDown) {

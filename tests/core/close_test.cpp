@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
 
@@ -148,26 +149,63 @@ TEST_F(CloseProgram, EachPathRunsTheToolsInOrderAnswersAndLogs) {
     }
 }
 
-// Ids are reused: hours after a launch, the kept id may name an unrelated program.
-TEST_F(CloseProgram, AnIdThatNowNamesAnotherProcessCountsAsEnded) {
+// What the process table says of an id at one moment.
+struct TableEntry {
+    std::optional<std::uint64_t> created; // none: no process has the id
+    bool unreadable = false;              // a process has it, its time is not told
+};
+const TableEntry no_process = {};
+const TableEntry unreadable = {.created = std::nullopt, .unreadable = true};
+TableEntry created_at(std::uint64_t time) {
+    return {.created = time, .unreadable = false};
+}
+
+// Ids are reused: hours after a launch, or at once when the program ended straight away, the
+// kept id may name an unrelated program, which no close may reach.
+TEST_F(CloseProgram, ALaunchedProcessThatHasEndedIsNeverLookedForAgain) {
     const std::string gracefully = "closed \"Rig\" (pid 4120) OK \u2014 closed gracefully";
+    const std::vector<ToolResult> usual = {exited(0), not_listed()};
     struct Case {
         std::string name;
-        std::optional<std::uint64_t> created_now; // the table's entry for 4120 at close time
+        TableEntry at_launch;
+        TableEntry at_close;
         std::vector<ToolResult> results;
         std::vector<ToolRun> runs;
     } cases[] = {
-        {"another process has the id", 200, {}, {}},
-        {"the launched process still runs", 100, {exited(0), not_listed()}, {graceful, check}},
-        {"nothing has the id", std::nullopt, {exited(128), not_listed()}, {graceful, check}},
+        {"another process has the id", created_at(100), created_at(200), {}, {}},
+        {"the launched process still runs",
+         created_at(100),
+         created_at(100),
+         usual,
+         {graceful, check}},
+        {"nothing has the id", created_at(100), no_process, {}, {}},
+        {"it had ended before its launch was noted; another has the id now",
+         no_process,
+         created_at(200),
+         {},
+         {}},
+        {"it had ended before its launch was noted; nothing has the id",
+         no_process,
+         no_process,
+         {},
+         {}},
+        {"its time was not told at launch", unreadable, created_at(200), usual, {graceful, check}},
+        {"its time is not told now", created_at(100), unreadable, usual, {graceful, check}},
+    };
+    auto set_table = [this](const TableEntry& entry) {
+        processes.state->creation_times.erase(4120);
+        processes.state->unreadable_times.erase(4120);
+        if (entry.created) {
+            processes.set_creation_time(4120, *entry.created);
+        }
+        if (entry.unreadable) {
+            processes.state->unreadable_times.insert(4120);
+        }
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove(log_path);
-        processes.state->runs.clear();
-        processes.state->creation_times.clear();
-        sleeps.clear();
-        processes.set_creation_time(4120, 100);
+        context.launched->creation_times.clear();
+        set_table(c.at_launch);
         processes.script(exited(0, "4120\r\n"));
         ASSERT_EQ(
             core::launch_program(
@@ -177,11 +215,9 @@ TEST_F(CloseProgram, AnIdThatNowNamesAnotherProcessCountsAsEnded) {
             4120u);
         processes.state->runs.clear();
         fs::remove(log_path);
+        sleeps.clear();
 
-        processes.state->creation_times.erase(4120);
-        if (c.created_now) {
-            processes.set_creation_time(4120, *c.created_now);
-        }
+        set_table(c.at_close);
         for (const auto& result : c.results) {
             processes.script(result);
         }
@@ -190,11 +226,86 @@ TEST_F(CloseProgram, AnIdThatNowNamesAnotherProcessCountsAsEnded) {
         EXPECT_EQ(sleeps, std::vector<std::chrono::milliseconds>{std::chrono::seconds(3)});
         EXPECT_EQ(log(), std::string(fixed_stamp) + gracefully + "\n");
     }
-    // The process check alone says the same, without asking tasklist.
+    // Ended for good: whatever has the id later, the process check alone says so, without asking
+    // tasklist.
+    auto launch = [this] {
+        processes.script(exited(0, "4120"));
+        return core::launch_program(
+            context,
+            {.label = "Rig", .path = "rig.exe", .args = "", .cwd = {}, .run_as_admin = false});
+    };
+    set_table(no_process);
+    ASSERT_TRUE(launch().has_value());
+    set_table(created_at(300));
     processes.state->runs.clear();
-    processes.set_creation_time(4120, 300);
-    EXPECT_FALSE(core::is_process_running(context, 4120));
+    EXPECT_FALSE(core::is_process_running(context, 4120).value());
     EXPECT_TRUE(processes.runs().empty());
+    // Unless a later launch gets the same id: that is this host's program again.
+    ASSERT_TRUE(launch().has_value());
+    processes.script(listed());
+    EXPECT_TRUE(core::is_process_running(context, 4120).value());
+}
+
+// A tool that never answers is ended by the host at the time limit (or when the application
+// quits); the close then fails with a text that names the tool, and says so in the log.
+TEST_F(CloseProgram, AToolTheHostHadToEndFailsTheCloseNamingTheToolAndTheLimit) {
+    using platform::CutShort;
+    using testing_support::cut_short;
+    const std::string polite_past_limit =
+        "Could not run taskkill: it did not finish within 30 seconds and was ended";
+    const std::string check_past_limit =
+        "Could not run tasklist: it did not finish within 30 seconds and was ended";
+    const std::string forced_at_quit =
+        "Could not run taskkill: it was ended because the application is quitting";
+    struct Case {
+        std::string name;
+        std::vector<ToolResult> results;
+        std::vector<ToolRun> runs;
+        std::size_t pauses;
+        std::string error;
+    } cases[] = {
+        {"the polite taskkill",
+         {cut_short(CutShort::time_limit)},
+         {graceful},
+         0,
+         polite_past_limit},
+        {"the check after the pause",
+         {exited(0), cut_short(CutShort::time_limit)},
+         {graceful, check},
+         1,
+         check_past_limit},
+        {"the forced taskkill, at quit",
+         {exited(0), listed(), cut_short(CutShort::abandoned)},
+         {graceful, check, forced},
+         1,
+         forced_at_quit},
+        {"the check after a failed forced taskkill",
+         {exited(0), listed(), exited(1, "", "ERROR: x"), cut_short(CutShort::time_limit)},
+         {graceful, check, forced, check},
+         1,
+         check_past_limit},
+    };
+    std::atomic<bool> quitting{false};
+    context.tools.abandon = &quitting;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(log_path);
+        processes.state->runs.clear();
+        processes.state->waits.clear();
+        sleeps.clear();
+        for (const auto& result : c.results) {
+            processes.script(result);
+        }
+        EXPECT_EQ(call({{"label", "Rig"}, {"pid", 4120}}).error(), c.error);
+        EXPECT_EQ(processes.runs(), c.runs);
+        EXPECT_EQ(sleeps.size(), c.pauses);
+        EXPECT_EQ(log(), std::string(fixed_stamp) +
+                             "FAILED to close \"Rig\" (pid 4120): " + c.error + "\n");
+        for (const auto& wait : processes.state->waits) {
+            EXPECT_EQ(wait.time_limit, std::chrono::milliseconds(core::tool_time_limit));
+            EXPECT_EQ(wait.abandon, &quitting);
+        }
+    }
 }
 
 TEST_F(CloseProgram, AnEmptyLabelAndTheLargestIdAreWrittenAsGiven) {
@@ -272,7 +383,7 @@ TEST_F(CloseProgram, ProcessCheckWantsTheIdAsAWholeField) {
     };
     for (const auto& c : cases) {
         processes.script(c.result);
-        EXPECT_EQ(core::is_process_running(context, c.pid), c.running)
+        EXPECT_EQ(core::is_process_running(context, c.pid).value(), c.running)
             << (c.result ? c.result->out : c.result.error());
     }
 }

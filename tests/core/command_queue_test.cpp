@@ -124,6 +124,38 @@ TEST(CommandQueue, StoppingLetsTheRunningCommandEndAndDropsTheQueuedOnes) {
     EXPECT_FALSE(queued_ran.load());
 }
 
+TEST(CommandQueue, StoppingStillCarriesOutTheJobsMarkedSoInTheirOrder) {
+    core::CommandQueue queue;
+    std::promise<void> started;
+    std::promise<void> release;
+    std::mutex mutex;
+    std::vector<std::string> ran;
+    auto note = [&](std::string name) {
+        return [&, name] {
+            std::lock_guard lock(mutex);
+            ran.push_back(name);
+        };
+    };
+    ASSERT_TRUE(queue.post([&] {
+        started.set_value();
+        release.get_future().wait();
+        note("running")();
+    }));
+    using core::WhenStopped;
+    ASSERT_TRUE(queue.post(note("write 1"), WhenStopped::carried_out));
+    ASSERT_TRUE(queue.post(note("read"), WhenStopped::dropped));
+    ASSERT_TRUE(queue.post(note("write 2"), WhenStopped::carried_out));
+    ASSERT_TRUE(queue.post(note("write 3"), WhenStopped::carried_out));
+    started.get_future().wait();
+
+    queue.stop();
+    EXPECT_FALSE(queue.post(note("late write"), WhenStopped::carried_out));
+    EXPECT_FALSE(queue.wait_until_stopped(20ms));
+    release.set_value();
+    EXPECT_TRUE(queue.wait_until_stopped(60s));
+    EXPECT_EQ(ran, (std::vector<std::string>{"running", "write 1", "write 2", "write 3"}));
+}
+
 TEST(CommandQueue, DroppedCommandsReleaseWhatTheyHeld) {
     auto held = std::make_shared<int>(7);
     std::weak_ptr<int> watch = held;

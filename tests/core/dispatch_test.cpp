@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -51,31 +52,69 @@ TEST(Dispatch, WithoutACommandThreadInOrderCommandsAnswerBeforeReturning) {
     EXPECT_TRUE(dispatcher.queued_tasks.empty());
 }
 
-TEST(Dispatch, OnlyTheNetworkCommandsRunAsTasksAndEveryOtherWaitsItsTurn) {
+// The data-file commands never wait behind a program or a tool, and the page's writes among them
+// outlive a quit; only the network commands run beside everything else.
+TEST(Dispatch, EachCommandTakesItsLane) {
     testing_support::TempDir folder;
     core::Context context = testing_support::make_test_context(folder.path);
+    const std::map<std::string, std::string> lanes = {
+        {"log_message", "data files, kept at quit"},
+        {"clear_log", "data files, kept at quit"},
+        {"save_state", "data files, kept at quit"},
+        {"export_profiles", "data files, kept at quit"},
+        {"set_aside_state", "data files, kept at quit"},
+        {"get_log", "data files"},
+        {"load_state", "data files"},
+        {"import_profiles", "data files"},
+        {"path_exists", "data files"},
+        {"get_launch_args", "data files"},
+        {"launch_program", "processes"},
+        {"close_program", "processes"},
+        {"set_autostart", "processes"},
+        {"get_autostart_status", "processes"},
+        {"get_program_icon", "processes"},
+        {"read_clipboard_files", "processes"},
+        {"open_download_page", "processes"},
+        {"check_update", "task"},
+        {"send_ping", "task"},
+    };
     const std::set<std::string> takes_arguments = {
         "launch_program",  "close_program",   "get_program_icon", "log_message",   "path_exists",
         "export_profiles", "import_profiles", "save_state",       "set_autostart", "send_ping"};
+    ASSERT_EQ(core::command_table().size(), lanes.size());
     for (const auto& command : core::command_table()) {
-        std::vector<std::function<void()>> in_order;
-        std::vector<std::function<void()>> tasks;
+        std::vector<std::function<void()>> jobs;
+        std::vector<std::string> taken;
         core::CommandRunners runners{
-            .in_order = [&](std::function<void()> job) { in_order.push_back(std::move(job)); },
-            .task = [&](std::function<void()> job) { tasks.push_back(std::move(job)); }};
+            .data_files =
+                [&](std::function<void()> job, core::WhenStopped when_stopped) {
+                    taken.push_back(when_stopped == core::WhenStopped::carried_out
+                                        ? "data files, kept at quit"
+                                        : "data files");
+                    jobs.push_back(std::move(job));
+                },
+            .processes =
+                [&](std::function<void()> job) {
+                    taken.push_back("processes");
+                    jobs.push_back(std::move(job));
+                },
+            .task =
+                [&](std::function<void()> job) {
+                    taken.push_back("task");
+                    jobs.push_back(std::move(job));
+                }};
         Answer answer;
         // Missing arguments: the argument error, too, is only answered when the job runs.
         ASSERT_TRUE(core::invoke_handler(
             context, {std::string(command.name), Json::object()},
             [&answer](core::CommandResult result) { answer.result = std::move(result); }, runners));
         EXPECT_FALSE(answer.result.has_value()) << command.name;
-        bool network = command.name == "check_update" || command.name == "send_ping";
-        EXPECT_EQ(tasks.size(), network ? 1u : 0u) << command.name;
-        EXPECT_EQ(in_order.size(), network ? 0u : 1u) << command.name;
+        EXPECT_EQ(taken, std::vector<std::string>{lanes.at(std::string(command.name))})
+            << command.name;
         if (!takes_arguments.contains(std::string(command.name))) {
             continue; // run, these would reach the network, the desktop or the system tools
         }
-        (network ? tasks : in_order).front()();
+        jobs.front()();
         ASSERT_TRUE(answer.result.has_value()) << command.name;
         ASSERT_FALSE(answer.result->has_value()) << command.name;
         EXPECT_TRUE(answer.result->error().starts_with("invalid args `")) << command.name;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -192,6 +194,15 @@ TEST_F(LaunchProgram, AnswersTheIdAndLogsTheLaunch) {
     EXPECT_EQ(processes.runs(), expected);
     EXPECT_EQ(log(), std::string(fixed_stamp) +
                          "launched \"My \"Rig\"\" (C:\\O'Neil\\rig.exe) OK \u2014 pid 1234\n");
+    // An elevated start waits for the user to answer the prompt: no limit, and not ended at quit.
+    std::atomic<bool> quitting{false};
+    context.tools.abandon = &quitting;
+    processes.script(exited(0, "1235"));
+    ASSERT_TRUE(call(arguments).has_value());
+    for (const auto& wait : processes.state->waits) {
+        EXPECT_EQ(wait.time_limit, std::nullopt);
+        EXPECT_EQ(wait.abandon, nullptr);
+    }
 }
 
 TEST_F(LaunchProgram, NullOrMissingWorkingFolderIsLeftOut) {

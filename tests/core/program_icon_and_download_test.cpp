@@ -63,10 +63,16 @@ TEST_F(Desktop, IconAnswers) {
          std::unexpected(std::string("No icon available for this file"))},
         {"no powershell", ToolResult(std::unexpected(std::string("program not found"))),
          std::unexpected(std::string("Could not run powershell: program not found"))},
+        {"past the time limit", testing_support::cut_short(platform::CutShort::time_limit),
+         std::unexpected(std::string(
+             "Could not run powershell: it did not finish within 30 seconds and was ended"))},
     };
     for (const auto& c : cases) {
         processes.script(c.run);
         EXPECT_EQ(call("get_program_icon", {{"path", "C:\\x.exe"}}), c.expected) << c.name;
+    }
+    for (const auto& wait : processes.state->waits) {
+        EXPECT_EQ(wait.time_limit, std::chrono::milliseconds(core::tool_time_limit));
     }
 }
 

@@ -35,7 +35,7 @@ class AutostartStandins : public ::testing::Test {
     }
 
     bool task_exists(const std::string& name) {
-        auto ran = context.ops.processes.run_hidden("schtasks", {"/Query", "/TN", name});
+        auto ran = context.ops.processes.run_hidden("schtasks", {"/Query", "/TN", name}, {});
         return ran && ran->exit_code == 0;
     }
 
@@ -84,8 +84,10 @@ TEST_F(AutostartStandins, LegacyEntriesAloneDoNotCountAndAreRemovedWhenDisabling
                     .has_value());
     (void)startup.close_key(key);
     ASSERT_EQ(context.ops.processes
-                  .run_hidden("schtasks", {"/Create", "/F", "/SC", "ONLOGON", "/RL", "HIGHEST",
-                                           "/TN", "ZenthraDezuroTOVRIN", "/TR", "old"})
+                  .run_hidden("schtasks",
+                              {"/Create", "/F", "/SC", "ONLOGON", "/RL", "HIGHEST", "/TN",
+                               "ZenthraDezuroTOVRIN", "/TR", "old"},
+                              {})
                   ->exit_code,
               0);
     EXPECT_EQ(status(), R"({"enabled":false,"method":"registry"})");

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +15,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 void write_script(const fs::path& path, const std::string& body) {
     std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
@@ -30,7 +33,11 @@ struct PathPrefix {
     std::string saved;
 };
 
-auto run = platform::native_process_ops().run_hidden;
+// Waits for the tool however long it runs, as a launch does.
+std::expected<platform::ProcessOutput, std::string> run(const std::string& tool,
+                                                        const std::vector<std::string>& args) {
+    return platform::native_process_ops().run_hidden(tool, args, {});
+}
 
 TEST(PosixRunHidden, ReadsBothLargeOutputsWhicheverTheChildFillsFirst) {
     const std::size_t size = 3'000'000; // far beyond a pipe's buffer
@@ -146,6 +153,86 @@ TEST(PosixRunHidden, PrefersTheHostsOwnFolderToPath) {
     ASSERT_TRUE(result.has_value()) << result.error();
     EXPECT_EQ(result->exit_code, 0);
     EXPECT_NE(result->out.find("PrefersTheHostsOwnFolderToPath"), std::string::npos) << result->out;
+}
+
+// Whether a process has ended: it is gone, or a zombie nobody has collected yet.
+bool ended(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat)) {
+        return true;
+    }
+    return stat.substr(stat.rfind(')') + 2, 1) == "Z";
+}
+
+bool eventually_ended(pid_t pid) {
+    for (auto deadline = std::chrono::steady_clock::now() + 30s;
+         std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(10ms)) {
+        if (ended(pid)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(PosixRunHidden, AToolPastItsTimeLimitIsEndedWithEverythingItStarted) {
+    struct Case {
+        const char* name;
+        std::string script;
+    } cases[] = {
+        {"still writing", "sleep 60 & echo $!; sleep 60"},
+        // Its outputs closed, the tool runs on without a word.
+        {"outputs closed", "sleep 60 & echo $!; exec >/dev/null 2>&1; sleep 60"},
+        // The tool is gone, but what it started holds the outputs.
+        {"child holds the outputs", "sleep 60 & echo $!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto started = std::chrono::steady_clock::now();
+        auto result = platform::native_process_ops().run_hidden(
+            "sh", {"-c", c.script}, {.time_limit = 300ms, .abandon = nullptr});
+        auto took = std::chrono::steady_clock::now() - started;
+        ASSERT_TRUE(result.has_value()) << result.error();
+        EXPECT_EQ(result->cut_short, platform::CutShort::time_limit);
+        EXPECT_GE(took, 300ms);
+        EXPECT_LT(took, 20s);
+        // What the tool wrote before it was ended is kept: here the id of the process it started.
+        pid_t started_by_tool = std::stoi(result->out);
+        EXPECT_TRUE(eventually_ended(started_by_tool));
+    }
+}
+
+TEST(PosixRunHidden, AToolThatEndsWithinItsLimitGivesItsOutputAsAlways) {
+    auto result = platform::native_process_ops().run_hidden(
+        "sh", {"-c", "echo out; echo err >&2; exit 3"}, {.time_limit = 30s, .abandon = nullptr});
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(result->cut_short, platform::CutShort::no);
+    EXPECT_EQ(result->exit_code, 3);
+    EXPECT_EQ(result->out, "out\n");
+    EXPECT_EQ(result->err, "err\n");
+}
+
+TEST(PosixRunHidden, AToolIsEndedSoonAfterTheAbandonFlagIsRaised) {
+    std::atomic<bool> quitting{false};
+    std::thread quit([&] {
+        std::this_thread::sleep_for(200ms);
+        quitting = true;
+    });
+    auto started = std::chrono::steady_clock::now();
+    auto result = platform::native_process_ops().run_hidden(
+        "sh", {"-c", "echo $$; sleep 60"}, {.time_limit = 60s, .abandon = &quitting});
+    auto took = std::chrono::steady_clock::now() - started;
+    quit.join();
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(result->cut_short, platform::CutShort::abandoned);
+    EXPECT_LT(took, 20s);
+    EXPECT_TRUE(eventually_ended(std::stoi(result->out)));
+
+    // Raised before the start, it ends the tool at once.
+    auto late = platform::native_process_ops().run_hidden(
+        "sh", {"-c", "sleep 60"}, {.time_limit = std::nullopt, .abandon = &quitting});
+    ASSERT_TRUE(late.has_value()) << late.error();
+    EXPECT_EQ(late->cut_short, platform::CutShort::abandoned);
 }
 
 } // namespace

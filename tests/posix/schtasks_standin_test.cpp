@@ -19,7 +19,8 @@ class SchtasksStandin : public ::testing::Test {
     fs::path store = config.path / "corvel-dezuro-standins" / "scheduled-tasks.json";
 
     platform::ProcessOutput run(const std::vector<std::string>& args) {
-        auto result = platform::native_process_ops().run_hidden(CORVEL_TOOL_DIR "/schtasks", args);
+        auto result =
+            platform::native_process_ops().run_hidden(CORVEL_TOOL_DIR "/schtasks", args, {});
         EXPECT_TRUE(result.has_value()) << result.error();
         return result.value_or(platform::ProcessOutput{-1, "", ""});
     }

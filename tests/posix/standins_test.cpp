@@ -6,6 +6,7 @@
 #include "core/launched_processes.h"
 #include "platform/processes.h"
 #include "standins/process_table.h"
+#include "standins/test_delay.h"
 
 #include "posix/scoped_env.h"
 #include "support/temp_dir.h"
@@ -27,7 +28,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-auto run = platform::native_process_ops().run_hidden;
+// Waits for the tool however long it runs, as a launch does.
+std::expected<platform::ProcessOutput, std::string> run(const std::string& tool,
+                                                        const std::vector<std::string>& args) {
+    return platform::native_process_ops().run_hidden(tool, args, {});
+}
 
 // A program that writes its working folder and arguments to the file named by
 // $CORVEL_WORKER_RECORD, then waits in a loop with a child of its own; the stubborn one ignores
@@ -323,15 +328,64 @@ TEST_F(Standins, CloseProgramEndsPoliteAndStubbornPrograms) {
         auto output = launch(write_worker(folder.path / "worker.exe", stubborn), "");
         ASSERT_EQ(output.exit_code, 0) << output.err;
         wait_for_record();
-        ASSERT_TRUE(core::is_process_running(context, static_cast<std::uint32_t>(launched.pid)));
+        ASSERT_TRUE(
+            core::is_process_running(context, static_cast<std::uint32_t>(launched.pid)).value());
 
         auto closed = core::close_program(
             context, {.label = "W", .pid = static_cast<std::uint32_t>(launched.pid)});
         EXPECT_TRUE(closed.has_value()) << closed.error();
-        EXPECT_FALSE(core::is_process_running(context, static_cast<std::uint32_t>(launched.pid)));
+        EXPECT_FALSE(
+            core::is_process_running(context, static_cast<std::uint32_t>(launched.pid)).value());
         std::string entry = "closed \"W\" (pid " + std::to_string(launched.pid) + ") OK \u2014 " +
                             (stubborn ? "force-closed after no response" : "closed gracefully");
         EXPECT_TRUE(read_file(log).ends_with(entry + "\n")) << read_file(log);
+    }
+}
+
+// A tasklist that never answers (slowed through the stand-ins' test variable) is ended at the
+// time limit: the close fails with the text that names it, and no stand-in is left behind.
+TEST_F(Standins, CloseProgramGivesUpOnATasklistThatDoesNotAnswer) {
+    testing_support::TempDir roaming;
+    core::Context context = testing_support::make_test_context(roaming.path);
+    context.tools.time_limit = 500ms;
+    fs::path log = roaming.path / "com.tovrin.zenthraloader" / "launch-log.txt";
+    auto output = launch(write_worker(folder.path / "worker.exe", true), "");
+    ASSERT_EQ(output.exit_code, 0) << output.err;
+    wait_for_record();
+
+    testing_support::ScopedEnv hang{"CORVEL_STANDIN_DELAY", "tasklist:600000"};
+    auto pid = static_cast<std::uint32_t>(launched.pid);
+    auto closed = core::close_program(context, {.label = "W", .pid = pid});
+    const std::string error =
+        "Could not run tasklist: it did not finish within 500 milliseconds and was ended";
+    ASSERT_FALSE(closed.has_value());
+    EXPECT_EQ(closed.error(), error);
+    EXPECT_EQ(read_file(log).substr(22),
+              "FAILED to close \"W\" (pid " + std::to_string(pid) + "): " + error + "\n");
+    EXPECT_TRUE(alive(launched.pid));
+    for (const auto& process : standins::running_processes()) {
+        EXPECT_FALSE(process.parent == ::getpid() && process.name == "tasklist") << process.pid;
+    }
+}
+
+TEST(StandinDelay, IsReadForTheNamedStandInOnly) {
+    struct Case {
+        const char* setting;
+        const char* name;
+        long long milliseconds;
+    } cases[] = {
+        {"tasklist:600000", "tasklist", 600000},
+        {"tasklist:600000", "taskkill", 0},
+        {"powershell:2000,tasklist:5", "tasklist", 5},
+        {"powershell:2000,tasklist:5", "powershell", 2000},
+        {"tasklist", "tasklist", 0},
+        {"tasklist:x", "tasklist", 0},
+        {"tasklist:-5", "tasklist", 0},
+        {"", "tasklist", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(standins::delay_for(c.setting, c.name), c.milliseconds)
+            << c.setting << " " << c.name;
     }
 }
 
@@ -374,21 +428,21 @@ TEST_F(Standins, TheLaunchNotesTheCreationTimeOfTheLaunchedProgram) {
     // Started after this test process, so never earlier than it.
     EXPECT_GE(*created,
               context.ops.processes.creation_time(static_cast<std::uint32_t>(::getpid())).value());
-    EXPECT_FALSE(core::names_another_process(context, *pid));
-    EXPECT_TRUE(core::is_process_running(context, *pid));
+    EXPECT_FALSE(core::launched_process_has_ended(context, *pid));
+    EXPECT_TRUE(core::is_process_running(context, *pid).value());
 
     // The same id with another creation time is another program: not running, and not closed.
     context.launched->creation_times[*pid] = *created + 1;
-    EXPECT_TRUE(core::names_another_process(context, *pid));
-    EXPECT_FALSE(core::is_process_running(context, *pid));
+    EXPECT_TRUE(core::launched_process_has_ended(context, *pid));
+    EXPECT_FALSE(core::is_process_running(context, *pid).value());
     EXPECT_TRUE(core::close_program(context, {.label = "S", .pid = *pid}).has_value());
     EXPECT_TRUE(alive(launched.pid));
 }
 
 TEST(PosixProcesses, NoCreationTimeForAnIdNoProcessHas) {
     auto ops = platform::native_process_ops();
-    EXPECT_EQ(ops.creation_time(4294967295u), std::nullopt);
-    EXPECT_EQ(ops.creation_time(0), std::nullopt);
+    EXPECT_EQ(ops.creation_time(4294967295u).error(), platform::NoCreationTime::no_process);
+    EXPECT_EQ(ops.creation_time(0).error(), platform::NoCreationTime::no_process);
 }
 
 } // namespace

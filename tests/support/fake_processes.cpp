@@ -6,11 +6,14 @@
 
 namespace testing_support {
 
+using platform::NoCreationTime;
+
 platform::ProcessOps FakeProcesses::ops() const {
     return platform::ProcessOps{
-        .run_hidden = [state = state](const std::string& tool,
-                                      const std::vector<std::string>& args) -> ToolResult {
+        .run_hidden = [state = state](const std::string& tool, const std::vector<std::string>& args,
+                                      const platform::ToolWait& wait) -> ToolResult {
             state->runs.push_back({tool, args});
+            state->waits.push_back(wait);
             if (state->results.empty()) {
                 ADD_FAILURE() << "unscripted run of " << tool;
                 return std::unexpected(std::string("unscripted run"));
@@ -20,10 +23,14 @@ platform::ProcessOps FakeProcesses::ops() const {
             return result;
         },
         .decode_output = [state = state](std::string_view bytes) { return state->decode(bytes); },
-        .creation_time = [state = state](std::uint32_t pid) -> std::optional<std::uint64_t> {
+        .creation_time =
+            [state = state](std::uint32_t pid) -> std::expected<std::uint64_t, NoCreationTime> {
+            if (state->unreadable_times.contains(pid)) {
+                return std::unexpected(NoCreationTime::unreadable);
+            }
             auto found = state->creation_times.find(pid);
             if (found == state->creation_times.end()) {
-                return std::nullopt;
+                return std::unexpected(NoCreationTime::no_process);
             }
             return found->second;
         },
@@ -47,6 +54,10 @@ std::string decode_code_page_850_sample(std::string_view bytes) {
 ToolResult exited(int exit_code, std::string out, std::string err) {
     return platform::ProcessOutput{
         .exit_code = exit_code, .out = std::move(out), .err = std::move(err)};
+}
+
+ToolResult cut_short(platform::CutShort why) {
+    return platform::ProcessOutput{.exit_code = 137, .out = "", .err = "", .cut_short = why};
 }
 
 } // namespace testing_support

@@ -142,7 +142,7 @@ TEST(PackagedResources, TheOneManifestAsksOnlyForTheModernCommonControls) {
 
 TEST(PackagedResources, TheApplicationIconLoadsAsTheDefaultWindowIcon) {
     auto result = platform::native_process_ops().run_hidden("corvel_child_tool_packaged_resources",
-                                                            {"window-icon"});
+                                                            {"window-icon"}, {});
     ASSERT_TRUE(result.has_value()) << result.error();
     int width = GetSystemMetrics(SM_CXICON);
     int height = GetSystemMetrics(SM_CYICON);

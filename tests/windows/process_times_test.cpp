@@ -18,8 +18,8 @@ TEST(WindowsProcesses, CreationTimeIsTheProcessesOwn) {
 TEST(WindowsProcesses, NoCreationTimeForAnIdNoProcessHas) {
     auto ops = platform::native_process_ops();
     // Process ids are multiples of four; no process ever has an odd one.
-    EXPECT_EQ(ops.creation_time(4294967295u), std::nullopt);
-    EXPECT_EQ(ops.creation_time(3), std::nullopt);
+    EXPECT_EQ(ops.creation_time(4294967295u).error(), platform::NoCreationTime::no_process);
+    EXPECT_EQ(ops.creation_time(3).error(), platform::NoCreationTime::no_process);
 }
 
 } // namespace

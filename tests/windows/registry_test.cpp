@@ -135,9 +135,10 @@ class StartupEntry : public ::testing::Test {
 
     void SetUp() override {
         context.ops.startup.run_key = scratch.path;
-        context.ops.processes.run_hidden = [this](const std::string& tool,
-                                                  const std::vector<std::string>& arguments)
-            -> std::expected<platform::ProcessOutput, std::string> {
+        context.ops.processes.run_hidden =
+            [this](
+                const std::string& tool, const std::vector<std::string>& arguments,
+                const platform::ToolWait&) -> std::expected<platform::ProcessOutput, std::string> {
             EXPECT_EQ(tool, "schtasks");
             schtasks_calls.push_back(arguments);
             bool query = !arguments.empty() && arguments[0] == "/Query";

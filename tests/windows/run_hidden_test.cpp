@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -24,6 +26,12 @@ platform::ProcessOps processes() {
     return platform::native_process_ops();
 }
 
+// Waits for the tool however long it runs, as a launch does.
+std::expected<platform::ProcessOutput, std::string> run(const std::string& tool,
+                                                        const std::vector<std::string>& arguments) {
+    return processes().run_hidden(tool, arguments, {});
+}
+
 std::string echoed(const std::vector<std::string>& arguments) {
     std::string expected;
     for (const auto& argument : arguments) {
@@ -35,7 +43,7 @@ std::string echoed(const std::vector<std::string>& arguments) {
 TEST(RunHidden, CapturesBothLargeOutputsInFullAndTheExitCode) {
     // Far beyond a pipe's buffer on each side.
     const std::size_t size = 3 * 1024 * 1024 + 123;
-    auto result = processes().run_hidden(child, {"flood", std::to_string(size), "7"});
+    auto result = run(child, {"flood", std::to_string(size), "7"});
     ASSERT_TRUE(result.has_value()) << result.error();
     EXPECT_EQ(result->exit_code, 7);
     ASSERT_EQ(result->out.size(), size);
@@ -50,8 +58,7 @@ TEST(RunHidden, ChildrenStartedSideBySideKeepTheirOwnOutputs) {
     std::vector<std::expected<platform::ProcessOutput, std::string>> results(6);
     for (std::size_t i = 0; i < results.size(); ++i) {
         threads.emplace_back([&results, i] {
-            results[i] = processes().run_hidden(
-                child, {"flood", std::to_string(100000 * (i + 1)), std::to_string(i)});
+            results[i] = run(child, {"flood", std::to_string(100000 * (i + 1)), std::to_string(i)});
         });
     }
     for (auto& thread : threads) {
@@ -66,13 +73,13 @@ TEST(RunHidden, ChildrenStartedSideBySideKeepTheirOwnOutputs) {
 }
 
 TEST(RunHidden, ExitCodesPassThroughWhole) {
-    EXPECT_EQ(processes().run_hidden(child, {"exit", "0"}).value().exit_code, 0);
-    EXPECT_EQ(processes().run_hidden(child, {"exit", "255"}).value().exit_code, 255);
-    EXPECT_EQ(processes().run_hidden(child, {"exit", "-2"}).value().exit_code, -2);
+    EXPECT_EQ(run(child, {"exit", "0"}).value().exit_code, 0);
+    EXPECT_EQ(run(child, {"exit", "255"}).value().exit_code, 255);
+    EXPECT_EQ(run(child, {"exit", "-2"}).value().exit_code, -2);
 }
 
 TEST(RunHidden, GivesTheChildAnEmptyInput) {
-    auto result = processes().run_hidden(child, {"stdin"});
+    auto result = run(child, {"stdin"});
     ASSERT_TRUE(result.has_value()) << result.error();
     EXPECT_EQ(result->out, "stdin:0\n");
 }
@@ -80,7 +87,7 @@ TEST(RunHidden, GivesTheChildAnEmptyInput) {
 TEST(RunHidden, GivesTheChildAConsoleOfItsOwnWithoutAWindow) {
     // Without the no-window flag a console tool would share the host's console or, for a host
     // without one, get none; with a new console it would get a visible window.
-    auto result = processes().run_hidden(child, {"console"});
+    auto result = run(child, {"console"});
     ASSERT_TRUE(result.has_value()) << result.error();
     EXPECT_EQ(result->out, "no window, console processes 1");
 }
@@ -106,22 +113,22 @@ TEST(RunHidden, EveryArgumentArrivesWhole) {
     };
     std::vector<std::string> call = {"echo-args"};
     call.insert(call.end(), arguments.begin(), arguments.end());
-    auto result = processes().run_hidden(child, call);
+    auto result = run(child, call);
     ASSERT_TRUE(result.has_value()) << result.error();
     EXPECT_EQ(result->out, echoed(arguments));
 }
 
 TEST(RunHidden, AMissingToolIsNotFound) {
-    auto result = processes().run_hidden("corvel-no-such-tool", {});
+    auto result = run("corvel-no-such-tool", {});
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), "program not found");
 }
 
 TEST(RunHidden, ANulCharacterCannotBePassed) {
-    auto in_argument = processes().run_hidden(child, {"echo-args", std::string("a\0b", 3)});
+    auto in_argument = run(child, {"echo-args", std::string("a\0b", 3)});
     ASSERT_FALSE(in_argument.has_value());
     EXPECT_EQ(in_argument.error(), "nul byte found in provided data");
-    auto in_name = processes().run_hidden(std::string("corvel\0x", 8), {});
+    auto in_name = run(std::string("corvel\0x", 8), {});
     ASSERT_FALSE(in_name.has_value());
     EXPECT_EQ(in_name.error(), "nul byte found in provided data");
 }
@@ -134,7 +141,7 @@ TEST(RunHidden, AnUnstartableFileGivesTheSystemText) {
     DWORD written = 0;
     WriteFile(file, "not a program", 13, &written, nullptr);
     CloseHandle(file);
-    auto result = processes().run_hidden(bogus.string(), {});
+    auto result = run(bogus.string(), {});
     ASSERT_FALSE(result.has_value());
     EXPECT_TRUE(result.error().ends_with(")")) << result.error();
     EXPECT_NE(result.error().find(" (os error "), std::string::npos) << result.error();
@@ -160,13 +167,13 @@ TEST(RunHidden, TheHostsOwnFolderWinsOverPath) {
     copy_child(path_folder.path / (name + ".exe"));
     set_search_path(path_folder.path.wstring());
 
-    auto result = processes().run_hidden(name, {"own-path"});
+    auto result = run(name, {"own-path"});
     fs::remove(in_host);
     ASSERT_TRUE(result.has_value()) << result.error();
     EXPECT_EQ(fs::path(result->out), in_host);
 
     // With the host's copy gone, PATH is searched; an explicit extension is kept as it is.
-    auto from_path = processes().run_hidden(name + ".exe", {"own-path"});
+    auto from_path = run(name + ".exe", {"own-path"});
     ASSERT_TRUE(from_path.has_value()) << from_path.error();
     EXPECT_EQ(fs::path(from_path->out), path_folder.path / (name + ".exe"));
 }
@@ -176,7 +183,7 @@ TEST(RunHidden, TheSystemFolderWinsOverPath) {
     // A stand-in for a system tool in a PATH folder never runs while the system has its own.
     copy_child(path_folder.path / "cmd.exe");
     set_search_path(path_folder.path.wstring());
-    auto result = processes().run_hidden("cmd", {"/c", "exit", "3"});
+    auto result = run("cmd", {"/c", "exit", "3"});
     ASSERT_TRUE(result.has_value()) << result.error();
     EXPECT_EQ(result->exit_code, 3);
 }
@@ -187,8 +194,7 @@ TEST(RunHidden, AProgramPathWithBlanksAndNonAsciiLettersIsStartedWhole) {
     fs::create_directories(odd);
     fs::path program = odd / L"t\u00F6\u00F6l.exe";
     copy_child(program);
-    auto result =
-        processes().run_hidden(platform::windows::utf8_from_wide(program.native()), {"own-path"});
+    auto result = run(platform::windows::utf8_from_wide(program.native()), {"own-path"});
     ASSERT_TRUE(result.has_value()) << result.error();
     EXPECT_EQ(result->out, platform::windows::utf8_from_wide(program.native()));
 }
@@ -211,10 +217,68 @@ TEST(RunHidden, TheCurrentFolderIsNotSearched) {
     copy_child(folder.path / (name + ".exe"));
     set_search_path(L"");
     ASSERT_TRUE(SetCurrentDirectoryW(folder.path.c_str()));
-    auto result = processes().run_hidden(name, {"exit", "0"});
+    auto result = run(name, {"exit", "0"});
     SetCurrentDirectoryW(L"C:\\");
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), "program not found");
+}
+
+// Whether the process with this id has ended, waiting up to ten seconds for it.
+bool ends(DWORD pid) {
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (process == nullptr) {
+        return true;
+    }
+    bool ended = WaitForSingleObject(process, 10000) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
+}
+
+TEST(RunHidden, AToolPastItsTimeLimitIsEndedWithEverythingItStarted) {
+    using namespace std::chrono_literals;
+    // Still running, or gone while what it started holds its outputs.
+    for (std::string mode : {"start-child-and-wait", "start-child-and-exit"}) {
+        SCOPED_TRACE(mode);
+        auto started = std::chrono::steady_clock::now();
+        auto result =
+            processes().run_hidden(child, {mode}, {.time_limit = 500ms, .abandon = nullptr});
+        auto took = std::chrono::steady_clock::now() - started;
+        ASSERT_TRUE(result.has_value()) << result.error();
+        EXPECT_EQ(result->cut_short, platform::CutShort::time_limit);
+        EXPECT_GE(took, 500ms);
+        EXPECT_LT(took, 30s);
+        // What the tool wrote before it was ended is kept: the id of the process it started.
+        EXPECT_TRUE(ends(static_cast<DWORD>(std::stoul(result->out)))) << result->out;
+    }
+}
+
+TEST(RunHidden, AToolThatEndsWithinItsLimitGivesItsOutputAsAlways) {
+    using namespace std::chrono_literals;
+    auto result = processes().run_hidden(child, {"flood", "100000", "5"},
+                                         {.time_limit = 60s, .abandon = nullptr});
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(result->cut_short, platform::CutShort::no);
+    EXPECT_EQ(result->exit_code, 5);
+    EXPECT_EQ(result->out.size(), 100000u);
+    EXPECT_EQ(result->err.size(), 100000u);
+}
+
+TEST(RunHidden, AToolIsEndedSoonAfterTheAbandonFlagIsRaised) {
+    using namespace std::chrono_literals;
+    std::atomic<bool> quitting{false};
+    std::thread quit([&] {
+        std::this_thread::sleep_for(300ms);
+        quitting = true;
+    });
+    auto started = std::chrono::steady_clock::now();
+    auto result = processes().run_hidden(child, {"start-child-and-wait"},
+                                         {.time_limit = 120s, .abandon = &quitting});
+    auto took = std::chrono::steady_clock::now() - started;
+    quit.join();
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(result->cut_short, platform::CutShort::abandoned);
+    EXPECT_LT(took, 60s);
+    EXPECT_TRUE(ends(static_cast<DWORD>(std::stoul(result->out)))) << result->out;
 }
 
 } // namespace

@@ -52,7 +52,7 @@ TEST(CodePageText, DecodesTheCodePagesLocalisedToolsWrite) {
 TEST(CodePageText, TheHostReadsWhatAHiddenConsoleToolWrites) {
     auto processes = platform::native_process_ops();
     std::string text = "Zugriff verweigert: \u00E4\u00F6\u00FC \u00E9";
-    auto written = processes.run_hidden("corvel_child_tool", {"console-text", text});
+    auto written = processes.run_hidden("corvel_child_tool", {"console-text", text}, {});
     ASSERT_TRUE(written.has_value()) << written.error();
     EXPECT_EQ(processes.decode_output(written->out), text);
     // Read as UTF-8, as the tools' bytes once were, the letters were lost.
@@ -70,7 +70,7 @@ TEST(LaunchArguments, AreReadFromTheWideCommandLine) {
                                           "\xF0\x9F\x98\x80"};
     std::vector<std::string> call = {"echo-launch-args"};
     call.insert(call.end(), arguments.begin(), arguments.end());
-    auto result = platform::native_process_ops().run_hidden("corvel_child_tool", call);
+    auto result = platform::native_process_ops().run_hidden("corvel_child_tool", call, {});
     ASSERT_TRUE(result.has_value()) << result.error();
     std::string expected;
     for (const auto& argument : arguments) {

@@ -40,8 +40,8 @@ TEST(DefaultWindowIcon, WithoutAlphaTheMaskGivesTheTransparency) {
 }
 
 TEST(DefaultWindowIcon, AlphaOfItsOwnIsKept) {
-    auto result =
-        platform::native_process_ops().run_hidden("corvel_child_tool_alpha_icon", {"window-icon"});
+    auto result = platform::native_process_ops().run_hidden("corvel_child_tool_alpha_icon",
+                                                            {"window-icon"}, {});
     ASSERT_TRUE(result.has_value()) << result.error();
     auto icon = from_hex(result->out);
     ASSERT_EQ(icon.width, 32u);
@@ -53,7 +53,7 @@ TEST(DefaultWindowIcon, AlphaOfItsOwnIsKept) {
 
 TEST(DefaultWindowIcon, AnExecutableWithoutTheResourceOrWithAMonochromeOneHasNone) {
     for (const char* program : {"corvel_child_tool", "corvel_child_tool_monochrome_icon"}) {
-        auto result = platform::native_process_ops().run_hidden(program, {"window-icon"});
+        auto result = platform::native_process_ops().run_hidden(program, {"window-icon"}, {});
         ASSERT_TRUE(result.has_value()) << result.error();
         EXPECT_EQ(result->out, "none") << program;
     }

@@ -1,12 +1,14 @@
 #include "platform/processes.h"
 
 #include "platform/system.h"
+#include "platform/tool_watch.h"
 
 #include "text/utf8.h"
 
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -115,7 +117,7 @@ struct SpawnSetup {
     }
 };
 
-int prepare(SpawnSetup& setup) {
+int prepare(SpawnSetup& setup, bool own_group) {
     for (Pipe* pipe : {&setup.out, &setup.err}) {
         auto opened = open_pipe();
         if (!opened) {
@@ -160,17 +162,28 @@ int prepare(SpawnSetup& setup) {
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(&setup.attributes, &all);
     posix_spawnattr_setsigmask(&setup.attributes, &none);
-    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    if (own_group) {
+        // A group of its own, which everything the tool starts joins unless it leaves on
+        // purpose: ending the group ends the tool's whole tree.
+        posix_spawnattr_setpgroup(&setup.attributes, 0);
+        flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&setup.attributes, flags);
     return 0;
 }
 
 // Drains both pipes side by side until both are closed, so a child that fills one pipe while
-// the host waits on the other can never stall.
-int read_outputs(Pipe& out, Pipe& err, ProcessOutput& output) {
+// the host waits on the other can never stall; or until the watch says to stop.
+int read_outputs(Pipe& out, Pipe& err, ProcessOutput& output, const ToolWatch& watch) {
     std::array<char, 65536> buffer;
     while (out.read >= 0 || err.read >= 0) {
+        if ((output.cut_short = watch.due()) != CutShort::no) {
+            return 0;
+        }
         pollfd fds[2] = {{out.read, POLLIN, 0}, {err.read, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        auto step = watch.step();
+        if (::poll(fds, 2, step ? static_cast<int>(step->count()) : -1) < 0) {
             if (errno == EINTR) {
                 continue;
             }
@@ -193,25 +206,55 @@ int read_outputs(Pipe& out, Pipe& err, ProcessOutput& output) {
     return 0;
 }
 
-int wait_for(pid_t child, int& exit_code) {
+int reap(pid_t child, int& exit_code, int options, bool& reaped) {
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
+    pid_t result;
+    while ((result = ::waitpid(child, &status, options)) < 0) {
         if (errno != EINTR) {
             return errno;
         }
     }
-    // A child ended by a signal reports 128 + the signal, as shells do, so it never reads as
-    // success.
-    exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    reaped = result == child;
+    if (reaped) {
+        // A child ended by a signal reports 128 + the signal, as shells do, so it never reads as
+        // success.
+        exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
     return 0;
+}
+
+// Waits for the child to end. A watched child that closed its outputs but runs on is looked at
+// every few milliseconds until it ends or the watch says to stop.
+int wait_for(pid_t child, ProcessOutput& output, const ToolWatch& watch) {
+    bool reaped = false;
+    if (!watch.limited()) {
+        return reap(child, output.exit_code, 0, reaped);
+    }
+    while (true) {
+        if (int failure = reap(child, output.exit_code, WNOHANG, reaped); failure != 0 || reaped) {
+            return failure;
+        }
+        if ((output.cut_short = watch.due()) != CutShort::no) {
+            return 0;
+        }
+        ::usleep(5000);
+    }
+}
+
+// Ends the tool's group (the tool and what it started), then collects the tool. The tool is not
+// collected before, so its id, which names the group, cannot have passed to another process.
+void end_group(pid_t child, ProcessOutput& output) {
+    ::kill(-child, SIGKILL);
+    bool reaped = false;
+    (void)reap(child, output.exit_code, 0, reaped);
 }
 
 bool holds_nul(const std::string& text) {
     return text.find('\0') != std::string::npos;
 }
 
-std::expected<ProcessOutput, std::string> run_hidden(const std::string& tool,
-                                                     const std::vector<std::string>& args) {
+std::expected<ProcessOutput, std::string>
+run_hidden(const std::string& tool, const std::vector<std::string>& args, const ToolWait& wait) {
     auto error_text = native_system_ops().error_text;
     if (holds_nul(tool)) {
         return std::unexpected(std::string(nul_found));
@@ -234,8 +277,9 @@ std::expected<ProcessOutput, std::string> run_hidden(const std::string& tool,
     }
     argv.push_back(nullptr);
 
+    const ToolWatch watch(wait);
     SpawnSetup setup;
-    if (int code = prepare(setup); code != 0) {
+    if (int code = prepare(setup, watch.limited()); code != 0) {
         return std::unexpected(error_text(code));
     }
     pid_t child = 0;
@@ -249,13 +293,20 @@ std::expected<ProcessOutput, std::string> run_hidden(const std::string& tool,
     close_fd(setup.err.write);
 
     ProcessOutput output;
-    int read_failure = read_outputs(setup.out, setup.err, output);
-    if (read_failure != 0) {
+    int read_failure = read_outputs(setup.out, setup.err, output, watch);
+    if (read_failure != 0 || output.cut_short != CutShort::no) {
         // A child still writing then sees its pipes closed instead of blocking the wait.
         close_fd(setup.out.read);
         close_fd(setup.err.read);
     }
-    int wait_failure = wait_for(child, output.exit_code);
+    int wait_failure = 0;
+    if (output.cut_short == CutShort::no) {
+        wait_failure = wait_for(child, output, watch);
+    }
+    if (output.cut_short != CutShort::no) {
+        end_group(child, output);
+        return output;
+    }
     if (read_failure != 0) {
         return std::unexpected(error_text(read_failure));
     }
@@ -267,27 +318,35 @@ std::expected<ProcessOutput, std::string> run_hidden(const std::string& tool,
 
 // The start time in clock ticks after boot: the 22nd field of /proc/{pid}/stat. The name in the
 // second field may hold blanks and parentheses, so the fields are counted from its last ")".
-std::optional<std::uint64_t> creation_time(std::uint32_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat;
-    if (!std::getline(in, stat)) {
-        return std::nullopt;
+std::expected<std::uint64_t, NoCreationTime> creation_time(std::uint32_t pid) {
+    const std::string file = "/proc/" + std::to_string(pid) + "/stat";
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) {
+        return std::unexpected(errno == ENOENT || errno == ESRCH ? NoCreationTime::no_process
+                                                                 : NoCreationTime::unreadable);
     }
-    std::size_t name_end = stat.rfind(')');
+    std::ifstream in(file);
+    std::string line;
+    if (!std::getline(in, line)) {
+        // Gone between the two looks, or not readable.
+        return std::unexpected(::access(file.c_str(), F_OK) != 0 ? NoCreationTime::no_process
+                                                                 : NoCreationTime::unreadable);
+    }
+    std::size_t name_end = line.rfind(')');
     if (name_end == std::string::npos) {
-        return std::nullopt;
+        return std::unexpected(NoCreationTime::unreadable);
     }
-    std::istringstream fields(stat.substr(name_end + 1));
+    std::istringstream fields(line.substr(name_end + 1));
     std::string field;
     for (int number = 3; number <= 22; ++number) {
         if (!(fields >> field)) {
-            return std::nullopt;
+            return std::unexpected(NoCreationTime::unreadable);
         }
     }
     std::uint64_t ticks = 0;
     auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), ticks);
     if (error != std::errc() || end != field.data() + field.size()) {
-        return std::nullopt;
+        return std::unexpected(NoCreationTime::unreadable);
     }
     return ticks;
 }

@@ -125,6 +125,28 @@ int window_icon() {
     return 0;
 }
 
+// Starts a copy of itself that waits for ever, with this program's outputs, and writes its id.
+// Then waits for ever too, or ends and leaves the copy holding the outputs.
+int start_child(bool wait) {
+    wchar_t self[MAX_PATH * 4];
+    GetModuleFileNameW(nullptr, self, MAX_PATH * 4);
+    std::wstring command_line = L"\"" + std::wstring(self) + L"\" wait";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(self, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        &startup, &info)) {
+        return 91;
+    }
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    out(std::to_string(info.dwProcessId));
+    if (wait) {
+        Sleep(INFINITE);
+    }
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -152,6 +174,12 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (mode == L"window-icon") {
         return window_icon();
+    }
+    if (mode == L"wait") {
+        Sleep(INFINITE);
+    }
+    if (mode == L"start-child-and-wait" || mode == L"start-child-and-exit") {
+        return start_child(mode == L"start-child-and-wait");
     }
     if (mode == L"exit" && argc == 3) {
         return _wtoi(argv[2]);
