@@ -149,6 +149,17 @@ describe('hydrate', () => {
     expect(commandsOf(calls)).toEqual(['load_state']);
   });
 
+  it('takes the answer the page document asked for early, without asking again', async () => {
+    const calls = recordHost({ load_state: () => '{"theme":"rack"}' });
+    window.__EARLY_CALLS__ = {
+      load_state: Promise.resolve({ ok: true, value: '{"profiles":[],"theme":"rack"}' }),
+    };
+    await store().hydrate();
+    expect(store()).toMatchObject({ hydrated: true, theme: 'rack' });
+    expect(commandsOf(calls)).toEqual([]);
+    expect(window.__EARLY_CALLS__).toEqual({});
+  });
+
   it('falls back silently when the host cannot read the state', async () => {
     const calls = recordHost({
       load_state: () =>

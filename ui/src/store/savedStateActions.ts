@@ -1,4 +1,4 @@
-import { errorText, invoke } from '../host';
+import { errorText, invoke, takeEarlyCall } from '../host';
 
 import {
   createDefaultProfile,
@@ -48,7 +48,7 @@ export function createSavedStateActions(set: SetStore, get: GetStore): SavedStat
     hydrate: async () => {
       let text: unknown;
       try {
-        text = await invoke<string>('load_state', {});
+        text = await (takeEarlyCall<string>('load_state') ?? invoke<string>('load_state', {}));
       } catch (error) {
         startWithDefaultProfile({ text: null, cause: errorText(error) });
         return;
