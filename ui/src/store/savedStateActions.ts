@@ -15,6 +15,7 @@ import type {
   SetStore,
   UnreadableState,
 } from './storeTypes';
+import { createSaveQueue } from './saveQueue';
 import { offerUnreadableStateCopy } from './unreadableStateOffer';
 
 /** Takes a saved-state text apart; throws when it cannot be used. */
@@ -44,6 +45,11 @@ export function createSavedStateActions(set: SetStore, get: GetStore): SavedStat
     set({ profiles: [profile], activeProfileId: profile.id, hydrated: true, unreadableState });
   };
 
+  const saves = createSaveQueue(
+    () => savedStateText(savedStateOf(get())),
+    (json) => invoke('save_state', { json }),
+  );
+
   return {
     hydrate: async () => {
       let text: unknown;
@@ -69,14 +75,8 @@ export function createSavedStateActions(set: SetStore, get: GetStore): SavedStat
       set(fields);
     },
 
-    persist: async () => {
-      const json = savedStateText(savedStateOf(get()));
-      try {
-        await invoke('save_state', { json });
-      } catch {
-        // Not retried: the next change saves the whole state again.
-      }
-    },
+    // Saves that a newer one overtakes before they are written are left out (see saveQueue).
+    persist: () => saves.save(),
 
     replaceAllProfiles: (records) => {
       const profiles = records.map(normalizeProfile);
