@@ -103,6 +103,23 @@ describe('the list', () => {
     expect(savedTexts(calls)).toHaveLength(7);
   });
 
+  it('shows a long list in order, and moves and edits rows across its chunks', async () => {
+    const many = Array.from({ length: 120 }, (_, i) => program(`p${i + 1}`));
+    showList([profile('p', { programs: many })]);
+    expect(labels()).toEqual(many.map((p) => p.label));
+    expect(rows()[119]?.textContent).toContain('120');
+    expect(within(rowOf('p120')).getByTitle('Move down')).toHaveProperty('disabled', true);
+
+    // Row 50 ends the first chunk; moved down it starts the second.
+    await userEvent.click(within(rowOf('p50')).getByTitle('Move down'));
+    expect(labels().slice(48, 52)).toEqual(['p49', 'p51', 'p50', 'p52']);
+    expect(storedLabels().slice(48, 52)).toEqual(['p49', 'p51', 'p50', 'p52']);
+
+    await userEvent.type(within(rowOf('p99')).getByRole('textbox'), '!');
+    expect(storedLabels()[98]).toBe('p99!');
+    expect(labels()[98]).toBe('p99!');
+  });
+
   it('removes a program at once, without a question', async () => {
     const { calls } = showList();
     await userEvent.click(within(rowOf('B')).getByTitle('Remove'));

@@ -9,7 +9,7 @@ import { loadProgramIcons, type ProgramIcon } from './programIcons';
 // the files as they were and starts nothing, however many programs the profile holds.
 
 /** The given list, or the earlier one as long as it names the same programs at the same paths. */
-function useProgramPaths(programs: readonly ProgramEntry[]): readonly ProgramEntry[] {
+export function useProgramPaths(programs: readonly ProgramEntry[]): readonly ProgramEntry[] {
   const [files, setFiles] = useState(programs);
   const same = sameProgramPaths(files, programs);
   if (!same) setFiles(programs);
