@@ -22,10 +22,11 @@ export function SequenceList({ profile, run }: { profile: Profile; run: RunState
   const [editingId, setEditingId] = useState<string | null>(null);
   const [fileDragging, setFileDragging] = useState(false);
   const [rowDrag, setRowDrag] = useState<RowDrag>(NO_ROW_DRAG);
-  const missing = useMissingFiles(profile.programs);
-  const icons = useProgramIcons(profile.programs);
-  // Only paths make duplicates: kept while the programs keep their paths.
+  // The files, the same list as long as no program or path changed: what is known of the files
+  // (missing, icons, queued twice) holds as long as it does.
   const files = useProgramPaths(profile.programs);
+  const missing = useMissingFiles(files);
+  const icons = useProgramIcons(files);
   const duplicates = useMemo(() => duplicatedPaths(files), [files]);
 
   // Dropped files go to the profile shown at the moment of the drop, while the window-wide

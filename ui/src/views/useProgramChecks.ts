@@ -4,9 +4,10 @@ import { checkMissingFiles, sameProgramPaths, type MissingFlags } from './missin
 import { loadProgramIcons, type ProgramIcon } from './programIcons';
 
 // The store replaces a profile's program list only when the list changed. The checks below look
-// at the files, so they start anew only when a program or a path changed (another profile, a
-// program added, removed or moved); a keystroke in a label, arguments or working folder keeps
-// the files as they were and starts nothing, however many programs the profile holds.
+// at the files, so they are given the list from `useProgramPaths` and start anew only when a
+// program or a path changed (another profile, a program added, removed or moved); a keystroke in
+// a label, arguments or working folder keeps the files as they were and starts nothing, however
+// many programs the profile holds.
 
 /** The given list, or the earlier one as long as it names the same programs at the same paths. */
 export function useProgramPaths(programs: readonly ProgramEntry[]): readonly ProgramEntry[] {
@@ -16,9 +17,8 @@ export function useProgramPaths(programs: readonly ProgramEntry[]): readonly Pro
   return same ? files : programs;
 }
 
-/** The latest completed missing-file check of the list; earlier flags stay until it completes. */
-export function useMissingFiles(programs: readonly ProgramEntry[]): MissingFlags {
-  const files = useProgramPaths(programs);
+/** The latest completed missing-file check of the files; earlier flags stay until it completes. */
+export function useMissingFiles(files: readonly ProgramEntry[]): MissingFlags {
   const [flags, setFlags] = useState<MissingFlags>(() => new Map());
   useEffect(() => {
     const run = checkMissingFiles(files, setFlags);
@@ -31,11 +31,8 @@ export function useMissingFiles(programs: readonly ProgramEntry[]): MissingFlags
 // the list for each icon would keep the page busy while the icons come in.
 const ICON_BATCH_MS = 16;
 
-/** The icons shown so far, by path; they arrive one by one. */
-export function useProgramIcons(
-  programs: readonly ProgramEntry[],
-): ReadonlyMap<string, ProgramIcon> {
-  const files = useProgramPaths(programs);
+/** The icons of the files shown so far, by path; they arrive one by one. */
+export function useProgramIcons(files: readonly ProgramEntry[]): ReadonlyMap<string, ProgramIcon> {
   const [icons, setIcons] = useState<ReadonlyMap<string, ProgramIcon>>(() => new Map());
   useEffect(() => {
     let arrived = new Map<string, ProgramIcon>();
