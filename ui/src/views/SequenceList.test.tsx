@@ -120,6 +120,19 @@ describe('the list', () => {
     expect(labels()[98]).toBe('p99!');
   });
 
+  it('keeps the page where it is when Enter is pressed in a label', async () => {
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const submitted = vi.fn();
+    window.addEventListener('submit', submitted);
+    showList([profile('p', { programs: [program('a', { label: 'Rig' })] })]);
+    await userEvent.type(within(rowOf('Rig')).getByRole('textbox'), '{Enter}');
+    window.removeEventListener('submit', submitted);
+    expect(submitted).toHaveBeenCalledTimes(1);
+    expect(submitted.mock.calls[0]?.[0]).toHaveProperty('defaultPrevented', true);
+    expect(errors).not.toHaveBeenCalled();
+    expect(storedLabels()).toEqual(['Rig']);
+  });
+
   it('removes a program at once, without a question', async () => {
     const { calls } = showList();
     await userEvent.click(within(rowOf('B')).getByTitle('Remove'));
