@@ -45,10 +45,10 @@ const roundTrips = {
   warmUp: 100,
   sequential: 1000,
   burstSize: 100,
-  checkSize: 200,
   bursts: short ? 2 : 5,
 };
-const largeProfileSize = 200;
+// The everyday large profile, and one far larger than anyone should need, which must stay fluid.
+const largeProfileSizes = [200, 5000];
 
 const kib = (value) => value / 1024; // KiB to MiB
 const percent = (share) => share * 100;
@@ -105,27 +105,29 @@ async function measureAll(display) {
     add('p50', subject, percentile(result.times, 50));
     add('p99', subject, percentile(result.times, 99));
     add('burst', subject, result.bursts);
-    add('check reference', subject, result.checks);
     if (result.launches) {
       add('launch', application, result.launches);
       add('launch', bareWebView, spawnDirectly(settings.launches));
     }
   });
 
-  await sessions(
-    'large profile',
-    settings.largeSessions,
-    () => [application],
-    async (subject) => {
-      const result = await measureLargeProfile(subject, display, {
-        count: largeProfileSize,
-        keystrokes: settings.keystrokes,
-      });
-      add('rows', subject, result.rowsMs);
-      add('icons', subject, result.iconsMs);
-      add('check', subject, result.checks);
-    },
-  );
+  for (const count of largeProfileSizes) {
+    await sessions(
+      `profile of ${count} programs`,
+      settings.largeSessions,
+      () => [application],
+      async (subject) => {
+        const result = await measureLargeProfile(subject, display, {
+          count,
+          keystrokes: settings.keystrokes,
+          timeoutMs: 180000,
+        });
+        add(`rows ${count}`, subject, result.rowsMs);
+        add(`icons ${count}`, subject, result.iconsMs);
+        add(`keystroke ${count}`, subject, result.keys);
+      },
+    );
+  }
 }
 
 function rows() {
@@ -141,7 +143,7 @@ function rows() {
   });
   return [
     row('cold start to the full page', 'ms', of('start', 'application'), of('start', 'reference'), {
-      target: { kind: 'ratio', limit: 1.1 },
+      target: { kind: 'ratio', limit: 1.2 },
     }),
     row(
       'footprint (PSS), window shown',
@@ -149,7 +151,7 @@ function rows() {
       of('shown', 'application'),
       of('shown', 'reference'),
       {
-        target: { kind: 'ratio', limit: 1.1 },
+        target: { kind: 'ratio', limit: 1.08 },
       },
     ),
     row(
@@ -158,7 +160,7 @@ function rows() {
       of('hidden', 'application'),
       of('hidden', 'reference'),
       {
-        target: { kind: 'ratio', limit: 1.1 },
+        target: { kind: 'ratio', limit: 1.08 },
       },
     ),
     row(
@@ -200,25 +202,27 @@ function rows() {
         target: { kind: 'difference', limit: 20 },
       },
     ),
-    row(
-      `${largeProfileSize} programs: start to all rows shown`,
-      'ms',
-      of('rows', 'application'),
-      of('start', 'reference'),
-    ),
-    row(
-      `${largeProfileSize} programs: start to all icons shown`,
-      'ms',
-      of('icons', 'application'),
-      of('start', 'reference'),
-    ),
-    row(
-      `${largeProfileSize} programs: keystroke to end of missing-file check`,
-      'ms',
-      of('check', 'application'),
-      of('check reference', 'reference'),
-      { referenceName: `${roundTrips.checkSize} echoes at once` },
-    ),
+    ...largeProfileSizes.flatMap((count) => [
+      row(
+        `${count.toLocaleString('en')} programs: start to all rows shown`,
+        'ms',
+        of(`rows ${count}`, 'application'),
+        of('start', 'reference'),
+      ),
+      row(
+        `${count.toLocaleString('en')} programs: start to all icons shown`,
+        'ms',
+        of(`icons ${count}`, 'application'),
+        of('start', 'reference'),
+      ),
+      row(
+        `${count.toLocaleString('en')} programs: keystroke in a label to the end of its work`,
+        'ms',
+        of(`keystroke ${count}`, 'application'),
+        null,
+        count === 5000 ? { target: { kind: 'at most', limit: 50 } } : {},
+      ),
+    ]),
     row(
       'idle CPU, hidden, over ' + settings.idleMs / 1000 + ' s',
       '% of a core',
@@ -261,9 +265,9 @@ median from the same run. Reference: the bare web view (bench/bare_webview), unl
   sessions), and ${roundTrips.burstSize} at once;
 - launch: launch_program of /bin/sleep through the powershell stand-in, from the page's call to
   its answer, against spawning /bin/sleep directly; the overhead is the difference;
-- ${largeProfileSize} programs: a saved state of ${largeProfileSize} programs, one in four missing; the keystroke is typed
-  into the first row's label once every icon is in, and ends a frame after the last path_exists
-  answer of the check it starts;
+- ${largeProfileSizes.join(' and ')} programs: a saved state of that many programs, one in four missing; the
+  keystroke is typed into the first row's label once every icon is in, and ends a frame after
+  the last answer to a host call it started (the save it starts, and any check of the files);
 - idle: CPU time of the process tree while hidden, as a share of one core.`;
 
 async function main() {

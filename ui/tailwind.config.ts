@@ -42,4 +42,8 @@ export default {
     },
   },
   plugins: [],
+  // The defaults of the utilities' own custom properties (shadows, rings, transforms, tabular
+  // figures) go only on the elements that use those utilities, not on every element and pseudo
+  // element: the page's first style pass is then about a third shorter, and looks the same.
+  experimental: { optimizeUniversalDefaults: true },
 } satisfies Config;

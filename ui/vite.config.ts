@@ -1,4 +1,5 @@
 import react from '@vitejs/plugin-react';
+import type { Plugin } from 'vite';
 import { defineConfig } from 'vitest/config';
 
 // The host's build hands the page the site it talks to, so the page names the same site; a build
@@ -11,8 +12,35 @@ try {
   throw new Error(`CORVEL_VENDOR_SITE is not a web address: ${vendorSite}`);
 }
 
+// The fonts are files of their own; the document asks for them at once, beside the script and the
+// style sheet, so the first screen is drawn in them rather than redrawn when they arrive.
+function preloadFonts(): Plugin {
+  return {
+    name: 'preload-fonts',
+    apply: 'build',
+    transformIndexHtml: {
+      order: 'post',
+      handler: (_html, context) =>
+        Object.keys(context.bundle ?? {})
+          .filter((fileName) => fileName.endsWith('.woff2'))
+          .sort()
+          .map((fileName) => ({
+            tag: 'link',
+            attrs: {
+              rel: 'preload',
+              href: `/${fileName}`,
+              as: 'font',
+              type: 'font/woff2',
+              crossorigin: '',
+            },
+            injectTo: 'head',
+          })),
+    },
+  };
+}
+
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), preloadFonts()],
   // The host serves the page from the root of its own origin, so asset paths stay absolute.
   base: '/',
   define: { __CORVEL_VENDOR_HOST__: JSON.stringify(vendorHost) },
@@ -20,9 +48,9 @@ export default defineConfig({
   build: {
     outDir: 'dist',
     emptyOutDir: true,
-    // Fonts travel inside the style sheet, so the host embeds only the document, one script
-    // and one style sheet, and the page draws its own fonts without any network.
-    assetsInlineLimit: 10 * 1024 * 1024,
+    // Fonts stay files of their own (the host embeds every built file): inlined into the style
+    // sheet they would make it ten times larger and be parsed, held and decoded with it.
+    assetsInlineLimit: (file) => (file.endsWith('.woff2') ? false : undefined),
     target: 'chrome100',
   },
   test: {

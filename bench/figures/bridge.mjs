@@ -3,8 +3,8 @@
 import { sleep } from '../lib/session.mjs';
 import { startAndWait } from './startup.mjs';
 
-/** Page script: sequential round trips, then bursts of burstSize and of checkSize at once. */
-function roundTripScript(call, { warmUp, sequential, burstSize, checkSize, bursts }) {
+/** Page script: sequential round trips, then bursts of burstSize at once. */
+function roundTripScript(call, { warmUp, sequential, burstSize, bursts }) {
   return `(async () => {
     const call = () => ${call};
     const burst = async (size) => {
@@ -20,12 +20,8 @@ function roundTripScript(call, { warmUp, sequential, burstSize, checkSize, burst
       times.push(performance.now() - started);
     }
     const bursts = [];
-    const checks = [];
-    for (let i = 0; i < ${bursts}; i++) {
-      bursts.push(await burst(${burstSize}));
-      checks.push(await burst(${checkSize}));
-    }
-    return { times, bursts, checks };
+    for (let i = 0; i < ${bursts}; i++) bursts.push(await burst(${burstSize}));
+    return { times, bursts };
   })()`;
 }
 

@@ -1,10 +1,9 @@
-// A profile of many programs: how long until every row is shown, and how long the missing-file
-// check takes that one keystroke in a row's label starts.
+// A profile of many programs: how long until every row and every icon is shown, and how long one
+// keystroke in a row's label takes to the end of the work it starts.
 import { chmodSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { sleep, within } from '../lib/session.mjs';
-import { whenReady } from '../lib/devtools.mjs';
 import { savedStateWith } from '../lib/subjects.mjs';
 import { startAndWait } from './startup.mjs';
 
@@ -14,9 +13,10 @@ const labelPrefix = 'bench-program-';
 function largeProfileState(folder, count) {
   const programs = [];
   let present = 0;
+  const digits = String(count).length;
   for (let i = 1; i <= count; i++) {
-    const name = `tool-${String(i).padStart(3, '0')}.exe`;
-    const file = path.join(folder, name);
+    const number = String(i).padStart(digits, '0');
+    const file = path.join(folder, `tool-${number}.exe`);
     if (i % 4) {
       writeFileSync(file, '#!/bin/sh\n');
       chmodSync(file, 0o755);
@@ -24,58 +24,82 @@ function largeProfileState(folder, count) {
     }
     programs.push({
       id: `bench-${i}`,
-      label: `${labelPrefix}${String(i).padStart(3, '0')}`,
+      label: `${labelPrefix}${number}`,
       path: file,
       args: i % 3 ? '' : '--minimized',
       cwd: '',
       runAsAdmin: false,
     });
   }
-  return { state: savedStateWith(programs), present };
+  const firstLabel = `${labelPrefix}${'1'.padStart(digits, '0')}`;
+  return { state: savedStateWith(programs), present, firstLabel };
 }
 
 const rowsShown = (count) => ({
   what: `all ${count} rows`,
-  script: `[...document.querySelectorAll('input')].filter((i) => i.value.startsWith('${labelPrefix}')).length === ${count}`,
+  script: `document.querySelectorAll('[data-testid="program-row"]').length === ${count}`,
 });
 // The host gives an icon for every file that is there; rows of missing files keep the generic one.
-const iconsShown = (present) =>
-  `document.querySelectorAll('img[src^="data:"]').length >= ${present}`;
+// Looked for every 50 ms, not at every change: with thousands of rows, counting at each of the
+// many changes while icons come in would keep the page itself busy.
+const iconsShown = (present) => `new Promise((resolve) => {
+  const timer = setInterval(() => {
+    if (document.querySelectorAll('img[src^="data:"]').length < ${present}) return;
+    clearInterval(timer);
+    requestAnimationFrame(() => setTimeout(() => resolve(Date.now()), 0));
+  }, 50);
+})`;
 
-// Counts the answers to path_exists that follow a keystroke, and resolves a frame after the last.
+// Counts the host calls made from a keystroke on, and resolves a frame after the last of them has
+// answered and no further call has started: whatever the keystroke sets going (the save, a
+// missing-file check) is part of its work.
 const installProbe = `(() => {
   const ipc = window.__HOST_IPC__;
   const invoke = ipc.invoke;
-  const probe = { answers: 0, expected: 0, keyAt: 0, done: null };
+  const probe = { armed: false, started: 0, outstanding: 0, keyAt: 0, finish: null };
+  probe.tryFinish = () => {
+    const startedBefore = probe.started;
+    requestAnimationFrame(() => setTimeout(() => {
+      if (!probe.finish || probe.outstanding > 0 || probe.started !== startedBefore) return;
+      const finish = probe.finish;
+      probe.finish = null;
+      probe.armed = false;
+      finish(performance.now() - probe.keyAt);
+    }, 0));
+  };
   ipc.invoke = function (cmd, args) {
     const answer = invoke.call(this, cmd, args);
-    if (cmd === 'path_exists') {
-      const count = () => {
-        probe.answers += 1;
-        if (probe.done && probe.answers === probe.expected) probe.done();
+    if (probe.armed) {
+      probe.started += 1;
+      probe.outstanding += 1;
+      const done = () => {
+        probe.outstanding -= 1;
+        if (probe.outstanding === 0) probe.tryFinish();
       };
-      answer.then(count, count);
+      answer.then(done, done);
     }
     return answer;
   };
   window.__benchProbe = probe;
 })()`;
 
-const armKeystroke = (count) => `new Promise((resolve) => {
+const armKeystroke = (label) => `new Promise((resolve) => {
   const probe = window.__benchProbe;
-  const input = [...document.querySelectorAll('input')].find((i) => i.value.startsWith('${labelPrefix}001'));
+  const input = [...document.querySelectorAll('input')].find((i) => i.value.startsWith('${label}'));
   input.focus();
   input.setSelectionRange(input.value.length, input.value.length);
-  probe.answers = 0;
-  probe.expected = ${count};
-  probe.finished = new Promise((finish) => {
-    probe.done = () => requestAnimationFrame(() => setTimeout(() => finish(performance.now() - probe.keyAt), 0));
-  });
-  document.addEventListener('keydown', () => (probe.keyAt = performance.now()), { capture: true, once: true });
+  probe.started = 0;
+  probe.outstanding = 0;
+  probe.finished = new Promise((finish) => (probe.finish = finish));
+  document.addEventListener('keydown', () => {
+    probe.keyAt = performance.now();
+    probe.armed = true;
+    probe.tryFinish();
+  }, { capture: true, once: true });
   resolve(true);
 })`;
 
-/** One session with a profile of `count` programs; `keystrokes` samples of the check. */
+/** One session with a profile of `count` programs; `keystrokes` samples of a keystroke's work. */
 export async function measureLargeProfile(
   subject,
   display,
@@ -83,25 +107,35 @@ export async function measureLargeProfile(
 ) {
   const folder = mkdtempSync(path.join(tmpdir(), 'corvel-bench-programs-'));
   try {
-    const { state, present } = largeProfileState(folder, count);
+    const { state, present, firstLabel } = largeProfileState(folder, count);
     const { running, page, startMs } = await startAndWait(subject, display, {
       ready: rowsShown(count),
       savedState: state,
       timeoutMs,
     });
     try {
-      // Icons come one child process at a time; the check is timed once they are all in.
-      await within(page.evaluate(whenReady(iconsShown(present))), timeoutMs, 'showing every icon');
-      const iconsMs = Date.now() - running.startedAt;
+      // Icons come one child process at a time; the keystrokes are timed once they are all in.
+      const iconsAt = await within(
+        page.evaluate(iconsShown(present)),
+        timeoutMs,
+        'showing every icon',
+      );
+      const iconsMs = iconsAt - running.startedAt;
       await page.evaluate(installProbe);
-      const checks = [];
+      const keys = [];
       for (let i = 0; i < keystrokes; i++) {
-        await page.evaluate(armKeystroke(count));
+        await page.evaluate(armKeystroke(firstLabel));
         await page.typeCharacter('x');
-        checks.push(await page.evaluate('window.__benchProbe.finished'));
+        keys.push(
+          await within(
+            page.evaluate('window.__benchProbe.finished'),
+            timeoutMs,
+            'finishing the work of a keystroke',
+          ),
+        );
         await sleep(300);
       }
-      return { rowsMs: startMs, iconsMs, checks };
+      return { rowsMs: startMs, iconsMs, keys };
     } finally {
       page.close();
       await running.stop();

@@ -149,7 +149,7 @@ async function sliderOf(page, label) {
 const sidebarNames = (page) =>
   page.$$eval('aside li', (rows) => rows.map((row) => row.querySelector('span').textContent));
 
-test('programs pasted from the desktop clipboard show their rows; a deleted file is badged at the next change', async () => {
+test('programs pasted from the desktop clipboard show their rows; a deleted file is badged when the programs change', async () => {
   const app = await start();
   const folder = path.join(app.dirs.home, 'Station Tools');
   const alpha = writeWaitingProgram(path.join(folder, 'Alpha.exe'));
@@ -191,22 +191,33 @@ test('programs pasted from the desktop clipboard show their rows; a deleted file
     ],
   );
 
-  // The file goes; the list learns of it only when the list changes.
+  // The file goes; the list learns of it when its programs change, not at a new label.
   rmSync(beta);
   await sleep(500);
   assert.deepEqual((await listRows(app.page))[1].badges, []);
   const label = await app.page.$('[data-testid="program-row"] input');
   await label.click({ clickCount: 3 });
   await app.page.keyboard.type('Alpha rig');
-  await waitFor(
-    async () => (await listRows(app.page))[1].badges.includes('File not found at this path'),
-    { what: 'the missing badge on Beta' },
-  );
-  assert.deepEqual((await listRows(app.page))[0].badges, []);
   await savedState(
     app.dirs,
     (s) => s.profiles[0].programs[0].label === 'Alpha rig',
     'the new label',
+  );
+  await sleep(500);
+  assert.deepEqual((await listRows(app.page))[1].badges, []);
+  const betaRow = (await app.page.$$('[data-testid="program-row"]'))[1];
+  await pressButton(app.page, 'Move up', betaRow);
+  await waitFor(
+    async () => (await listRows(app.page))[0].badges.includes('File not found at this path'),
+    { what: 'the missing badge on Beta, moved up' },
+  );
+  const moved = await listRows(app.page);
+  assert.deepEqual(
+    moved.map((row) => [row.label, row.badges]),
+    [
+      ['Beta', ['File not found at this path']],
+      ['Alpha rig', []],
+    ],
   );
 
   // Pasting the same files again adds nothing and says so in a native box.
@@ -413,7 +424,9 @@ test('screenshot: a profile with several programs, badges and an open editor', a
   await app.page.evaluate(() => {
     const rows = document.querySelectorAll('[data-testid="program-row"]');
     rows[1].closest('section').scrollIntoView({ block: 'center' });
-    rows[1].closest('ol').parentElement.scrollTop = rows[1].offsetTop - rows[0].offsetTop;
+    let list = rows[1].parentElement;
+    while (getComputedStyle(list).overflowY !== 'auto') list = list.parentElement;
+    list.scrollTop = rows[1].offsetTop - rows[0].offsetTop;
   });
   await (await profileRow(app.page, 'Contest weekend')).hover();
 

@@ -57,17 +57,35 @@ test('the page comes from the embedded files, in the phoenix colours, in a 900 Ã
       });
     const script = document.querySelector('script[type="module"]').getAttribute('src');
     const style = document.querySelector('link[rel="stylesheet"]').getAttribute('href');
+    const fonts = [...document.querySelectorAll('link[rel="preload"][as="font"]')].map((link) =>
+      link.getAttribute('href'),
+    );
     return {
       index: await get('/index.html'),
       script: await get(script),
       style: await get(style),
+      fonts: await Promise.all(fonts.map(get)),
       missing: await get('/assets/missing.js'),
     };
   });
   assert.deepEqual(served.index, [200, 'text/html', true]);
   assert.deepEqual(served.script, [200, 'text/javascript', true]);
   assert.deepEqual(served.style, [200, 'text/css', true]);
+  // The four faces the page draws, each a file of its own rather than text in the style sheet.
+  assert.deepEqual(served.fonts, Array(4).fill([200, 'font/woff2', true]));
   assert.equal(served.missing, 'not found');
+
+  // Every face the first screen draws has come from those files, with no network.
+  const faces = await app.page.evaluate(async () => {
+    await document.fonts.ready;
+    return [...document.fonts].map((face) => `${face.family} ${face.weight} ${face.status}`).sort();
+  });
+  assert.deepEqual(faces, [
+    'JetBrains Mono 400 loaded',
+    'JetBrains Mono 600 loaded',
+    'Rajdhani 600 loaded',
+    'Rajdhani 700 loaded',
+  ]);
 
   mkdirSync(artifactsDir, { recursive: true });
   await app.page.screenshot({ path: path.join(artifactsDir, 'main-window.png') });

@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -113,6 +114,18 @@ std::expected<void, std::string> create_main_window(Shell& shell) {
     window->on_file_drag = [&shell](const std::string& event, const core::Json& payload) {
         emit_event(shell, event, payload);
     };
+
+    // A tray application sits idle most of its life: what loading and drawing the page used and
+    // freed is handed back to the system once the page has settled, and whenever the window goes
+    // to the tray, rather than kept by the allocator for later.
+    if (auto release = shell.context.ops.system.release_freed_memory) {
+        auto release_when_settled = [release] {
+            QTimer::singleShot(std::chrono::seconds(2), release);
+        };
+        QObject::connect(window->page(), &QWebEnginePage::loadFinished, window,
+                         release_when_settled);
+        window->on_hidden = release_when_settled;
+    }
 
     shell.window = window;
     shell.bridge = bridge;

@@ -9,6 +9,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QScreen>
@@ -71,6 +72,13 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     if (on_close_requested) {
         on_close_requested();
+    }
+}
+
+void MainWindow::hideEvent(QHideEvent* event) {
+    QWebEngineView::hideEvent(event);
+    if (on_hidden) {
+        on_hidden();
     }
 }
 

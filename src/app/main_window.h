@@ -37,9 +37,12 @@ class MainWindow : public QWebEngineView {
     std::function<void()> on_close_requested;
     // A file drag: the event name ("host://drag-enter", …) and its payload.
     std::function<void(const std::string& event, const core::Json& payload)> on_file_drag;
+    // The window went from the screen (to the tray).
+    std::function<void()> on_hidden;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;

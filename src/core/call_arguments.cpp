@@ -1,5 +1,6 @@
 #include "core/call_arguments.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace core {
@@ -36,45 +37,64 @@ bool is_low_surrogate(unsigned unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
-} // namespace
+// Where the escape at position (a backslash) ends, and what replaces it: nothing for an escape
+// that stays as it is, or the replacement for a lone surrogate escape.
+struct Escape {
+    std::size_t length;
+    bool lone_surrogate;
+};
 
-std::string replace_lone_surrogate_escapes(std::string_view json_text) {
-    std::string out;
-    out.reserve(json_text.size());
-    std::size_t position = 0;
-    while (position < json_text.size()) {
-        if (json_text[position] != '\\') {
-            out += json_text[position++];
-            continue;
+Escape escape_starting_at(std::string_view text, std::size_t position) {
+    auto unit = escape_at(text, position);
+    if (!unit) {
+        // Any other escape is taken whole, so an escaped backslash before a "u" is not taken for
+        // the start of a \u escape.
+        return {2, false};
+    }
+    if (is_high_surrogate(*unit)) {
+        auto next = escape_at(text, position + 6);
+        if (next && is_low_surrogate(*next)) {
+            return {12, false};
         }
-        auto unit = escape_at(json_text, position);
-        if (!unit) {
-            // Any other escape is copied whole, so an escaped backslash before a "u" is not
-            // taken for the start of a \u escape.
-            out.append(json_text.substr(position, 2));
-            position += 2;
-            continue;
-        }
-        if (is_high_surrogate(*unit)) {
-            auto next = escape_at(json_text, position + 6);
-            if (next && is_low_surrogate(*next)) {
-                out.append(json_text.substr(position, 12));
-                position += 12;
-                continue;
+    }
+    return {6, is_high_surrogate(*unit) || is_low_surrogate(*unit)};
+}
+
+// The text with each lone surrogate escape replaced, or nothing when it holds none. A save hands
+// over the whole saved state, hundreds of kilobytes with thousands of escapes, so the text is
+// looked through from backslash to backslash and copied only when something must change.
+std::optional<std::string> with_lone_surrogates_replaced(std::string_view json_text) {
+    std::optional<std::string> out;
+    std::size_t copied = 0;
+    for (std::size_t position = json_text.find('\\'); position != std::string_view::npos;) {
+        auto escape = escape_starting_at(json_text, position);
+        if (escape.lone_surrogate) {
+            if (!out) {
+                out.emplace();
+                out->reserve(json_text.size());
             }
+            out->append(json_text.substr(copied, position - copied));
+            *out += "\\ufffd";
+            copied = position + escape.length;
         }
-        if (is_high_surrogate(*unit) || is_low_surrogate(*unit)) {
-            out += "\\ufffd";
-        } else {
-            out.append(json_text.substr(position, 6));
-        }
-        position += 6;
+        position = json_text.find('\\', position + escape.length);
+    }
+    if (out) {
+        out->append(json_text.substr(std::min(copied, json_text.size())));
     }
     return out;
 }
 
+} // namespace
+
+std::string replace_lone_surrogate_escapes(std::string_view json_text) {
+    return with_lone_surrogates_replaced(json_text).value_or(std::string(json_text));
+}
+
 Json parse_call_arguments(std::string_view json_text) {
-    Json arguments = Json::parse(replace_lone_surrogate_escapes(json_text), nullptr, false);
+    auto replaced = with_lone_surrogates_replaced(json_text);
+    Json arguments =
+        replaced ? Json::parse(*replaced, nullptr, false) : Json::parse(json_text, nullptr, false);
     if (arguments.is_discarded()) {
         return Json::object();
     }

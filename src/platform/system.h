@@ -24,6 +24,9 @@ struct SystemOps {
     // one kind ends the process as before) and gives a descriptor that becomes readable when one
     // arrives, or -1 when that cannot be set up. Left empty elsewhere.
     std::function<int()> watch_end_requests;
+    // Hands the memory the process has freed back to the system, where the allocator keeps it
+    // for later use instead. Left empty where the allocator gives it back by itself.
+    std::function<void()> release_freed_memory;
 };
 
 SystemOps native_system_ops();

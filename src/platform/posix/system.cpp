@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <pwd.h>
 #include <thread>
 #include <unistd.h>
@@ -86,6 +87,7 @@ SystemOps native_system_ops() {
         .sleep = [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); },
         .roaming_data_dir = roaming_data_dir,
         .watch_end_requests = watch_end_requests,
+        .release_freed_memory = [] { ::malloc_trim(0); },
     };
 }
 

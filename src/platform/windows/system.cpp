@@ -41,6 +41,8 @@ SystemOps native_system_ops() {
         .roaming_data_dir = roaming_data_dir,
         // No signal asks a windowed program to end on Windows.
         .watch_end_requests = nullptr,
+        // The process heap gives large freed blocks back by itself.
+        .release_freed_memory = nullptr,
     };
 }
 

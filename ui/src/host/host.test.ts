@@ -1,3 +1,6 @@
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
   ask,
@@ -9,6 +12,7 @@ import {
   mockListenerCount,
   onCloseRequested,
   onDragDropEvent,
+  takeEarlyCall,
   type DragDropEvent,
 } from './index';
 
@@ -23,7 +27,10 @@ function recordingHost(answer: (cmd: string) => unknown = () => null): Call[] {
   return calls;
 }
 
-afterEach(() => clearMocks());
+afterEach(() => {
+  clearMocks();
+  delete window.__EARLY_CALLS__;
+});
 
 describe('invoke', () => {
   it('passes the command and its arguments and resolves with the answer', async () => {
@@ -55,6 +62,39 @@ describe('invoke', () => {
 
   it('rejects with a text when no host is installed', async () => {
     await expect(invoke('anything')).rejects.toBe('The host bridge is not available');
+  });
+});
+
+/** Runs the page document's own inline script, as the web view does before the page's script. */
+function runDocumentScript() {
+  const here = path.dirname(fileURLToPath(import.meta.url));
+  const html = readFileSync(path.join(here, '../../index.html'), 'utf8');
+  const script = /<script>([\s\S]*?)<\/script>/.exec(html)?.[1];
+  if (!script) throw new Error('index.html has no inline script');
+  new Function(script)();
+}
+
+describe('the early saved-state request', () => {
+  it('is made by the document and answered once, to the first taker', async () => {
+    const calls = recordingHost((cmd) => (cmd === 'load_state' ? '{"profiles":[]}' : null));
+    runDocumentScript();
+    expect(calls).toEqual([['load_state', {}]]);
+    await expect(takeEarlyCall<string>('load_state')).resolves.toBe('{"profiles":[]}');
+    expect(takeEarlyCall('load_state')).toBeUndefined();
+  });
+
+  it('fails with the error text when the host could not read the state', async () => {
+    mockHost(() => Promise.reject('Could not read saved state: access denied'));
+    runDocumentScript();
+    await expect(takeEarlyCall('load_state')).rejects.toBe(
+      'Could not read saved state: access denied',
+    );
+  });
+
+  it('is not made without a host, and nothing is waiting then', () => {
+    runDocumentScript();
+    expect(window.__EARLY_CALLS__).toBeUndefined();
+    expect(takeEarlyCall('load_state')).toBeUndefined();
   });
 });
 

@@ -1,4 +1,11 @@
-export { invoke, errorText, type HostEvent, type HostIpc } from './ipc';
+export {
+  invoke,
+  errorText,
+  takeEarlyCall,
+  type EarlyOutcome,
+  type HostEvent,
+  type HostIpc,
+} from './ipc';
 export { listen, type EventHandler, type UnlistenFn } from './event';
 export {
   onCloseRequested,

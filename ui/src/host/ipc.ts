@@ -11,9 +11,17 @@ export interface HostIpc {
   onEvent?: (handlerId: number, event: HostEvent) => void;
 }
 
+/** How a call that the page document made settled: its answer, or its error. */
+export interface EarlyOutcome {
+  ok: boolean;
+  value: unknown;
+}
+
 declare global {
   interface Window {
     __HOST_IPC__?: HostIpc;
+    /** Calls the page document starts before the page's script has loaded, by command. */
+    __EARLY_CALLS__?: Record<string, Promise<EarlyOutcome> | undefined>;
   }
 }
 
@@ -28,6 +36,22 @@ export function errorText(error: unknown): string {
 
 export function hostIpc(): HostIpc | undefined {
   return window.__HOST_IPC__;
+}
+
+/**
+ * The answer to a call that the page document made while the script was still loading, for the
+ * one caller that takes it: later callers get undefined and ask the host themselves. It settles
+ * as `invoke` would.
+ */
+export function takeEarlyCall<T>(cmd: string): Promise<T> | undefined {
+  const calls = window.__EARLY_CALLS__;
+  const early = calls?.[cmd];
+  if (!calls || !early) return undefined;
+  delete calls[cmd];
+  return early.then((outcome) => {
+    if (!outcome.ok) throw errorText(outcome.value);
+    return outcome.value as T;
+  });
 }
 
 /**

@@ -166,12 +166,14 @@ describe('settings and profile fields', () => {
     expect(savedTexts(calls)).toHaveLength(1);
   });
 
-  it('keeps the list as it is for an unknown profile, and still saves', () => {
+  it('keeps the list as it is for an unknown profile, and still saves', async () => {
     const calls = recordHost();
     withProfiles([profile('a')]);
     const before = store().profiles;
     store().renameProfile('nope', 'X');
+    await settle();
     store().setInitialDelay('nope', 5);
+    await settle();
     expect(store().profiles).toBe(before);
     expect(savedTexts(calls)).toHaveLength(2);
   });

@@ -3,7 +3,7 @@ import { clearMocks } from '../host';
 import { useLauncherStore } from './launcherStore';
 import { labelFromPath } from './programActions';
 import type { Profile, ProgramEntry } from './records';
-import { recordHost, savedTexts } from './storeTestHost';
+import { recordHost, savedTexts, settle } from './storeTestHost';
 
 const initial = useLauncherStore.getState();
 const store = () => useLauncherStore.getState();
@@ -165,12 +165,15 @@ describe('program fields', () => {
     expect(savedTexts(calls)).toHaveLength(1);
   });
 
-  it('keeps every list as it is for unknown ids, and still saves', () => {
+  it('keeps every list as it is for unknown ids, and still saves', async () => {
     const profiles = [profile('p', [program('a')])];
     useLauncherStore.setState({ profiles });
     store().renameProgram('p', 'nope', 'X');
+    await settle();
     store().removeProgram('p', 'nope');
+    await settle();
     store().setProgramAdmin('nope', 'a', true);
+    await settle();
     expect(store().profiles).toBe(profiles);
     expect(savedTexts(calls)).toHaveLength(3);
   });

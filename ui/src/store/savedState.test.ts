@@ -154,6 +154,17 @@ describe('hydrate', () => {
     expect(commandsOf(calls)).toEqual(['load_state', 'set_aside_state']);
   });
 
+  it('takes the answer the page document asked for early, without asking again', async () => {
+    const calls = recordHost({ load_state: () => '{"theme":"rack"}' });
+    window.__EARLY_CALLS__ = {
+      load_state: Promise.resolve({ ok: true, value: '{"profiles":[],"theme":"rack"}' }),
+    };
+    await store().hydrate();
+    expect(store()).toMatchObject({ hydrated: true, theme: 'rack' });
+    expect(commandsOf(calls)).toEqual([]);
+    expect(window.__EARLY_CALLS__).toEqual({});
+  });
+
   it('sets aside a state the host could not read', async () => {
     const cause = 'Could not read saved state: stream did not contain valid UTF-8';
     const calls = recordHost({

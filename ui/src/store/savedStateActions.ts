@@ -1,4 +1,4 @@
-import { errorText, invoke } from '../host';
+import { errorText, invoke, takeEarlyCall } from '../host';
 
 import {
   choiceField,
@@ -24,6 +24,7 @@ import type {
   SetStore,
   UnreadableState,
 } from './storeTypes';
+import { createSaveQueue } from './saveQueue';
 import { offerUnreadableStateCopy } from './unreadableStateOffer';
 
 export interface LoadedState {
@@ -105,11 +106,16 @@ export function createSavedStateActions(set: SetStore, get: GetStore): SavedStat
     startWithDefaultProfile({ text, cause, keptAt, keepFailure });
   };
 
+  const saves = createSaveQueue(
+    () => savedStateText(savedStateOf(get())),
+    (json) => invoke('save_state', { json }),
+  );
+
   return {
     hydrate: async () => {
       let text: unknown;
       try {
-        text = await invoke<string>('load_state', {});
+        text = await (takeEarlyCall<string>('load_state') ?? invoke<string>('load_state', {}));
       } catch (error) {
         await startOverFrom(null, errorText(error));
         return;
@@ -129,14 +135,8 @@ export function createSavedStateActions(set: SetStore, get: GetStore): SavedStat
       set(loaded.fields);
     },
 
-    persist: async () => {
-      const json = savedStateText(savedStateOf(get()));
-      try {
-        await invoke('save_state', { json });
-      } catch {
-        // Not retried: the next change saves the whole state again.
-      }
-    },
+    // Saves that a newer one overtakes before they are written are left out (see saveQueue).
+    persist: () => saves.save(),
 
     replaceAllProfiles: (records) => {
       const cleaned: CleaningNotes = [];

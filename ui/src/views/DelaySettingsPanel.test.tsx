@@ -1,6 +1,6 @@
 import { fireEvent, render, screen } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
-import { recordHost, savedTexts } from '../store/storeTestHost';
+import { recordHost, savedTexts, settle } from '../store/storeTestHost';
 import { DelaySettingsPanel } from './DelaySettingsPanel';
 import { profile, resetBetweenTests, seedStore, store } from './viewTestKit';
 
@@ -60,15 +60,15 @@ describe('the three delays', () => {
 });
 
 describe('moving a slider', () => {
-  it('stores and saves every step of a drag, not only the last', () => {
+  it('stores every step of a drag, and saves the first step at once and the last one after it', async () => {
     const { calls } = renderPanel({ initial: 20 });
     for (const value of ['25', '30', '35', '40']) {
       fireEvent.change(slider('Boot settle delay'), { target: { value } });
+      expect(store().profiles[0]?.initialDelaySeconds).toBe(Number(value));
     }
-    expect(savedStates(calls).map((s) => s.profiles[0].initialDelaySeconds)).toEqual([
-      25, 30, 35, 40,
-    ]);
-    expect(store().profiles[0]?.initialDelaySeconds).toBe(40);
+    await settle();
+    // The steps between were overtaken while the first save was being written.
+    expect(savedStates(calls).map((s) => s.profiles[0].initialDelaySeconds)).toEqual([25, 40]);
   });
 
   it.each([

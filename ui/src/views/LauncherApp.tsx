@@ -17,9 +17,13 @@ import { SequenceList } from './SequenceList';
 import { ThemeToggle } from './ThemeToggle';
 import { UpdatePrompt } from './UpdatePrompt';
 
-/** The page's root: the loading view until the saved state is in, then every view in its place. */
-export function LauncherApp() {
-  const [controller] = useState(() => new LauncherController());
+/**
+ * The page's root: the loading view until the saved state is in, then every view in its place.
+ * The page hands it a controller it has already started, so the saved state can be in before the
+ * first render.
+ */
+export function LauncherApp({ controller: started }: { controller?: LauncherController }) {
+  const [controller] = useState(() => started ?? new LauncherController());
   const { run, chainRunning } = useSyncExternalStore(controller.subscribe, controller.getView);
   const hydrated = useLauncherStore((s) => s.hydrated);
   const profile = useLauncherStore(currentProfile);

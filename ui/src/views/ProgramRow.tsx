@@ -103,7 +103,8 @@ export const ProgramRow = memo(function ProgramRow({
   };
 
   return (
-    <li
+    <div
+      role="listitem"
       draggable
       data-testid="program-row"
       {...dragHandlers}
@@ -178,6 +179,6 @@ export const ProgramRow = memo(function ProgramRow({
           onClick={() => removeProgram(profileId, program.id)}
         />
       </div>
-    </li>
+    </div>
   );
 });

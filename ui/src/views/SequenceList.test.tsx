@@ -109,6 +109,36 @@ describe('the list', () => {
     expect(savedTexts(calls)).toHaveLength(7);
   });
 
+  it('shows a long list in order, and moves and edits rows across its chunks', async () => {
+    const many = Array.from({ length: 120 }, (_, i) => program(`p${i + 1}`));
+    showList([profile('p', { programs: many })]);
+    expect(labels()).toEqual(many.map((p) => p.label));
+    expect(rows()[119]?.textContent).toContain('120');
+    expect(within(rowOf('p120')).getByTitle('Move down')).toHaveProperty('disabled', true);
+
+    // Row 50 ends the first chunk; moved down it starts the second.
+    await userEvent.click(within(rowOf('p50')).getByTitle('Move down'));
+    expect(labels().slice(48, 52)).toEqual(['p49', 'p51', 'p50', 'p52']);
+    expect(storedLabels().slice(48, 52)).toEqual(['p49', 'p51', 'p50', 'p52']);
+
+    await userEvent.type(within(rowOf('p99')).getByRole('textbox'), '!');
+    expect(storedLabels()[98]).toBe('p99!');
+    expect(labels()[98]).toBe('p99!');
+  });
+
+  it('keeps the page where it is when Enter is pressed in a label', async () => {
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const submitted = vi.fn();
+    window.addEventListener('submit', submitted);
+    showList([profile('p', { programs: [program('a', { label: 'Rig' })] })]);
+    await userEvent.type(within(rowOf('Rig')).getByRole('textbox'), '{Enter}');
+    window.removeEventListener('submit', submitted);
+    expect(submitted).toHaveBeenCalledTimes(1);
+    expect(submitted.mock.calls[0]?.[0]).toHaveProperty('defaultPrevented', true);
+    expect(errors).not.toHaveBeenCalled();
+    expect(storedLabels()).toEqual(['Rig']);
+  });
+
   it('removes a program at once, without a question', async () => {
     const { calls } = showList();
     await userEvent.click(within(rowOf('B')).getByTitle('Remove'));
@@ -398,29 +428,88 @@ describe('the missing-file check', () => {
       if (cmd === 'get_program_icon') throw '';
       return null;
     });
-    seedStore([profile('p', { programs: [program('a', { label: 'Rig' })] })]);
+    seedStore([
+      profile('p', {
+        programs: [
+          program('a', { label: 'Rig', path: 'C:\\rig.exe' }),
+          program('b', { label: 'Log', path: 'C:\\log.exe' }),
+        ],
+      }),
+    ]);
     render(<ShownList run={IDLE_RUN_STATE} />);
     await flush();
-    expect(pending).toHaveLength(1);
+    expect(pending.map((call) => call.args.path)).toEqual(['C:\\rig.exe', 'C:\\log.exe']);
     pending[0]?.answer(true);
+    pending[1]?.answer(true);
     await flush();
     expect(badgesOf(rowOf('Rig'))).toEqual([]);
 
     // The file goes; nothing shows until the list changes.
-    await userEvent.type(within(rowOf('Rig')).getByRole('textbox'), 'X');
+    act(() => store().moveProgram('p', 'b', 'up'));
     await flush();
-    expect(pending).toHaveLength(2);
-    await userEvent.type(within(rowOf('RigX')).getByRole('textbox'), 'Y');
+    expect(pending.slice(2).map((call) => call.args.path)).toEqual(['C:\\log.exe', 'C:\\rig.exe']);
+    act(() => store().moveProgram('p', 'b', 'down'));
     await flush();
-    expect(pending).toHaveLength(3);
+    expect(pending).toHaveLength(6);
 
     // The newer check answers first; the older one's late answer is dropped.
-    pending[2]?.answer(false);
+    pending[4]?.answer(false);
+    pending[5]?.answer(true);
     await flush();
-    expect(badgesOf(rowOf('RigXY'))).toEqual(['File not found at this path']);
+    expect(badgesOf(rowOf('Rig'))).toEqual(['File not found at this path']);
+    pending[2]?.answer(true);
+    pending[3]?.answer(true);
+    await flush();
+    expect(badgesOf(rowOf('Rig'))).toEqual(['File not found at this path']);
+  });
+
+  it('starts no check for edits that leave every path as it was, and keeps the flags', async () => {
+    const pending = pendingHost(['path_exists'], (cmd) => {
+      if (cmd === 'get_program_icon') throw '';
+      return null;
+    });
+    seedStore([profile('p', { programs: [program('a', { label: 'Rig' }), program('b')] })]);
+    render(<ShownList run={IDLE_RUN_STATE} />);
+    await flush();
+    pending[0]?.answer(false);
     pending[1]?.answer(true);
     await flush();
-    expect(badgesOf(rowOf('RigXY'))).toEqual(['File not found at this path']);
+
+    await userEvent.type(within(rowOf('Rig')).getByRole('textbox'), 'XY');
+    act(() => {
+      store().updateProgramArgs('p', 'a', '--minimized');
+      store().updateProgramCwd('p', 'a', 'C:\\Rig');
+      store().setProgramAdmin('p', 'a', true);
+    });
+    await flush();
+    expect(pending).toHaveLength(2);
+    expect(badgesOf(rowOf('RigXY'))).toEqual([
+      'Runs elevated (UAC prompt)',
+      'File not found at this path',
+    ]);
+  });
+
+  it('checks again for another profile, even one whose programs have the same paths', async () => {
+    const pending = pendingHost(['path_exists'], (cmd) => {
+      if (cmd === 'get_program_icon') throw '';
+      return null;
+    });
+    seedStore([
+      profile('p', { programs: [program('a', { label: 'Rig' })] }),
+      profile('q', { programs: [program('b', { label: 'Rig copy', path: program('a').path })] }),
+    ]);
+    render(<ShownList run={IDLE_RUN_STATE} />);
+    await flush();
+    pending[0]?.answer(false);
+    await flush();
+    expect(badgesOf(rowOf('Rig'))).toEqual(['File not found at this path']);
+
+    act(() => store().setActiveProfile('q'));
+    await flush();
+    expect(pending).toHaveLength(2);
+    pending[1]?.answer(false);
+    await flush();
+    expect(badgesOf(rowOf('Rig copy'))).toEqual(['File not found at this path']);
   });
 
   it('takes a failed check as the file being there', async () => {
@@ -466,5 +555,30 @@ describe('icons', () => {
     await flush();
     expect(iconsOf('Two')).toEqual(['generic file icon']);
     expect(pending).toHaveLength(2);
+  });
+
+  it('goes on with the icons it is fetching when a label is edited, asking for none twice', async () => {
+    const pending = pendingHost(['get_program_icon'], () => true);
+    seedStore([
+      profile('p', {
+        programs: [
+          program('a', { label: 'One', path: 'C:\\a.exe' }),
+          program('b', { label: 'Two', path: 'C:\\b.exe' }),
+        ],
+      }),
+    ]);
+    render(<ShownList run={IDLE_RUN_STATE} />);
+    const image = (label: string) => rowOf(label).querySelector('img')?.getAttribute('src');
+    await flush();
+    await userEvent.type(within(rowOf('One')).getByRole('textbox'), '!');
+    await flush();
+    expect(pending.map((call) => call.args.path)).toEqual(['C:\\a.exe']);
+
+    pending[0]?.answer('data:image/png;base64,ONE');
+    await flush();
+    pending[1]?.answer('data:image/png;base64,TWO');
+    await waitFor(() => expect(image('Two')).toBe('data:image/png;base64,TWO'));
+    expect(image('One!')).toBe('data:image/png;base64,ONE');
+    expect(pending.map((call) => call.args.path)).toEqual(['C:\\a.exe', 'C:\\b.exe']);
   });
 });

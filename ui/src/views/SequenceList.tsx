@@ -6,18 +6,14 @@ import type { Profile } from '../store/records';
 import { addPaths, browseForPrograms, pasteFromClipboard } from './addPrograms';
 import { watchFileDrops } from './fileDrops';
 import { FileDropOverlay } from './FileDropOverlay';
-import { ledClassFor } from './ledClassFor';
-import { ProgramRow, type RowHandlers } from './ProgramRow';
+import { ProgramChunk } from './ProgramChunk';
+import { chunkStarts, CHUNK_SIZE, rowViewOf, type RowDrag } from './programChunks';
+import type { RowHandlers } from './ProgramRow';
 import { duplicatedPaths, idsAfterDrop } from './programListText';
-import { useMissingFiles, useProgramIcons } from './useProgramChecks';
+import { useMissingFiles, useProgramIcons, useProgramPaths } from './useProgramChecks';
 
 const EMPTY_TEXT =
   'No programs queued yet. Drag files in, click "Paste" after copying a shortcut in Explorer, or click "Add program" to browse.';
-
-interface RowDrag {
-  draggedId: string | null;
-  targetId: string | null;
-}
 
 const NO_ROW_DRAG: RowDrag = { draggedId: null, targetId: null };
 
@@ -26,9 +22,12 @@ export function SequenceList({ profile, run }: { profile: Profile; run: RunState
   const [editingId, setEditingId] = useState<string | null>(null);
   const [fileDragging, setFileDragging] = useState(false);
   const [rowDrag, setRowDrag] = useState<RowDrag>(NO_ROW_DRAG);
-  const missing = useMissingFiles(profile.programs);
-  const icons = useProgramIcons(profile.programs);
-  const duplicates = useMemo(() => duplicatedPaths(profile.programs), [profile.programs]);
+  // The files, the same list as long as no program or path changed: what is known of the files
+  // (missing, icons, queued twice) holds as long as it does.
+  const files = useProgramPaths(profile.programs);
+  const missing = useMissingFiles(files);
+  const icons = useProgramIcons(files);
+  const duplicates = useMemo(() => duplicatedPaths(files), [files]);
 
   // Dropped files go to the profile shown at the moment of the drop, while the window-wide
   // subscription is made only once.
@@ -78,6 +77,8 @@ export function SequenceList({ profile, run }: { profile: Profile; run: RunState
   );
 
   const programs = profile.programs;
+  const list = { run, icons, duplicates, missing, editingId, rowDrag };
+  const views = programs.map((program, index) => rowViewOf(program, index, list));
   return (
     <section className="panel relative flex min-h-[200px] flex-1 flex-col overflow-hidden">
       <header className="flex items-center justify-between gap-2 border-b border-rack-700 px-4 py-3">
@@ -106,29 +107,25 @@ export function SequenceList({ profile, run }: { profile: Profile; run: RunState
         {programs.length === 0 ? (
           <p className="py-16 text-center text-sm text-rack-600">{EMPTY_TEXT}</p>
         ) : (
-          <ol className="flex flex-col gap-2">
-            {programs.map((program, index) => (
-              <ProgramRow
-                key={program.id}
-                profileId={profile.id}
-                program={program}
-                index={index}
-                count={programs.length}
-                ledClass={ledClassFor(index, run)}
-                lit={index === run.activeProgramIndex}
-                failure={
-                  Object.hasOwn(run.failed, program.id) ? (run.failed[program.id] ?? '') : null
-                }
-                icon={icons.get(program.path)}
-                duplicated={duplicates.has(program.path.toLowerCase())}
-                missing={missing.get(program.id) === true}
-                editing={editingId === program.id}
-                dragged={rowDrag.draggedId === program.id}
-                dropTarget={rowDrag.targetId === program.id}
-                handlers={handlers}
-              />
-            ))}
-          </ol>
+          // The rows' fields sit in a form of their own, which is never sent: after a keystroke
+          // the web view's form filling looks over the fields of the form the field belongs to, or
+          // over every field of the page without a form, which with thousands of rows took longer
+          // than the keystroke itself.
+          <form className="contents" onSubmit={(event) => event.preventDefault()}>
+            <div role="list" className="flex flex-col gap-2">
+              {chunkStarts(programs.length).map((start) => (
+                <ProgramChunk
+                  key={start}
+                  profileId={profile.id}
+                  programs={programs.slice(start, start + CHUNK_SIZE)}
+                  views={views.slice(start, start + CHUNK_SIZE)}
+                  start={start}
+                  count={programs.length}
+                  handlers={handlers}
+                />
+              ))}
+            </div>
+          </form>
         )}
       </div>
       {fileDragging && <FileDropOverlay />}

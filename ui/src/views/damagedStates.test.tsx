@@ -316,7 +316,7 @@ describe('two profiles and two programs sharing ids', () => {
     const field = screen
       .getAllByRole<HTMLInputElement>('textbox', { name: 'Program label' })
       .find((f) => f.value === label);
-    const row = field?.closest('li');
+    const row = field?.closest<HTMLElement>('[role="listitem"]');
     if (!row) throw new Error(`no program row ${label}`);
     return row;
   };

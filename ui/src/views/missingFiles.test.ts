@@ -1,6 +1,6 @@
-import { afterEach, beforeEach, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { clearMocks } from '../host';
-import { checkMissingFiles, type MissingFlags } from './missingFiles';
+import { checkMissingFiles, sameProgramPaths, type MissingFlags } from './missingFiles';
 import { flush, pendingHost, type PendingCall } from './pendingHost';
 
 const programs = [
@@ -53,4 +53,23 @@ it('reports an empty list as no flags', async () => {
   await flush();
   expect(calls).toEqual([]);
   expect(results).toEqual([{}]);
+});
+
+describe('sameProgramPaths', () => {
+  const list = [
+    { id: 'a', path: 'C:\\a.exe', label: 'A', args: '' },
+    { id: 'b', path: 'C:\\b.exe', label: 'B', args: '' },
+  ];
+  it.each([
+    ['the same list', list, true],
+    ['other labels and arguments', list.map((p) => ({ ...p, label: 'X', args: '-v' })), true],
+    ['a path changed', [list[0], { ...list[1], path: 'C:\\c.exe' }], false],
+    ['a path changed only in letter case', [list[0], { ...list[1], path: 'c:\\B.EXE' }], false],
+    ['another program at the same path', [list[0], { ...list[1], id: 'c' }], false],
+    ['the order changed', [list[1], list[0]], false],
+    ['a program more', [...list, { id: 'c', path: 'C:\\c.exe' }], false],
+    ['a program less', list.slice(0, 1), false],
+  ])('%s: %s', (_name, after, same) => {
+    expect(sameProgramPaths(list, after as typeof list)).toBe(same);
+  });
 });

@@ -1,0 +1,57 @@
+/**
+ * Writes the saved state one write at a time, so that a burst of changes (every keystroke in a
+ * large profile) does not queue a write of the whole state for each of them.
+ *
+ * A save asked for while nothing is being written starts at once, with the state as it is at that
+ * moment. A save asked for while a write is under way waits for it; the saves that pile up meanwhile
+ * become one write, of the state as it is when that write starts, made as soon as the one before
+ * has answered. So the file only ever moves forward, in order, a save waits at most for the write under
+ * way, and the newest state is always written: there is no timer that could hold it back when the
+ * application quits.
+ *
+ * Every save's promise settles once a write that holds its change has answered, whether that
+ * write succeeded or failed; a failed write is not retried, since the next change writes the
+ * whole state again.
+ */
+export interface SaveQueue {
+  save: () => Promise<void>;
+}
+
+export function createSaveQueue(
+  /** The text to write, taken when a write starts. */
+  snapshot: () => string,
+  /** Writes the text; its answer, or its failure, ends the write. */
+  write: (text: string) => Promise<unknown>,
+): SaveQueue {
+  let writing = false;
+  let waiting: Array<() => void> | null = null;
+
+  const writeFor = (callers: Array<() => void>) => {
+    writing = true;
+    let written: Promise<unknown>;
+    try {
+      written = write(snapshot());
+    } catch (error) {
+      written = Promise.reject(error);
+    }
+    void written
+      .catch(() => undefined)
+      .then(() => {
+        // The next write starts before any caller goes on, so no caller's new save can slip in
+        // beside it.
+        const next = waiting;
+        waiting = null;
+        if (next) writeFor(next);
+        else writing = false;
+        for (const settle of callers) settle();
+      });
+  };
+
+  return {
+    save: () =>
+      new Promise<void>((settle) => {
+        if (writing) (waiting ??= []).push(settle);
+        else writeFor([settle]);
+      }),
+  };
+}
