@@ -5,7 +5,7 @@ import { finish } from '../runner/testHarness';
 import { useLauncherStore } from '../store/launcherStore';
 import type { Profile, ProgramEntry } from '../store/records';
 import { settle } from '../store/storeTestHost';
-import { deferred } from '../views/viewTestKit';
+import { deferred } from '../views/testKit/viewTestKit';
 import {
   CLOSE_WHILE_BUSY_QUESTION,
   LauncherController,

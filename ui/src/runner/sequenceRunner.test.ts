@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { clearMocks } from '../host';
 import { IDLE_RUN_STATE, SequenceRunner } from './sequenceRunner';
-import { deferred } from '../views/viewTestKit';
+import { deferred } from '../views/testKit/viewTestKit';
 import { finish, makeHarness, profile, program, type Harness } from './testHarness';
 
 beforeEach(() => vi.useFakeTimers());

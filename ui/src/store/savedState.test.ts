@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { clearMocks } from '../host';
 import { useLauncherStore } from './launcherStore';
 import { commandsOf, messagesShown, recordHost, savedTexts, settle } from './storeTestHost';
-import { deferred } from '../views/viewTestKit';
+import { deferred } from '../views/testKit/viewTestKit';
 
 const initial = useLauncherStore.getState();
 const store = () => useLauncherStore.getState();

@@ -4,7 +4,7 @@ import { afterEach, beforeEach, expect, it, vi } from 'vitest';
 import { useLauncherStore } from '../store/launcherStore';
 import { commandsOf, messagesShown, recordHost, settle } from '../store/storeTestHost';
 import { LauncherApp } from './LauncherApp';
-import { deferred, resetBetweenTests } from './viewTestKit';
+import { deferred, resetBetweenTests } from './testKit/viewTestKit';
 
 const savedState = JSON.stringify({
   profiles: [

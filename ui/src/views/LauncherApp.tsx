@@ -2,20 +2,20 @@ import { useEffect, useState, useSyncExternalStore } from 'react';
 import { LauncherController } from '../app/launcherController';
 import { currentProfile } from '../store/currentProfile';
 import { useLauncherStore } from '../store/launcherStore';
-import { AboutDialog } from './AboutDialog';
+import { AboutDialog } from './settings/AboutDialog';
 import { AppHeader } from './AppHeader';
-import { AutostartPanel } from './AutostartPanel';
-import { DelaySettingsPanel } from './DelaySettingsPanel';
+import { AutostartPanel } from './settings/AutostartPanel';
+import { DelaySettingsPanel } from './profiles/DelaySettingsPanel';
 import { LoadingView } from './LoadingView';
-import { LogViewer } from './LogViewer';
-import { PrivacyPanel } from './PrivacyPanel';
-import { ProfileSidebar } from './ProfileSidebar';
-import { ProfileTransferLinks } from './ProfileTransferLinks';
+import { LogViewer } from './settings/LogViewer';
+import { PrivacyPanel } from './settings/PrivacyPanel';
+import { ProfileSidebar } from './profiles/ProfileSidebar';
+import { ProfileTransferLinks } from './settings/ProfileTransferLinks';
 import { RenderFailureBoundary } from './RenderFailureBoundary';
-import { RunControlBar } from './RunControlBar';
-import { SequenceList } from './SequenceList';
-import { ThemeToggle } from './ThemeToggle';
-import { UpdatePrompt } from './UpdatePrompt';
+import { RunControlBar } from './run/RunControlBar';
+import { SequenceList } from './sequence/SequenceList';
+import { ThemeToggle } from './settings/ThemeToggle';
+import { UpdatePrompt } from './settings/UpdatePrompt';
 
 /**
  * The page's root: the loading view until the saved state is in, then every view in its place.

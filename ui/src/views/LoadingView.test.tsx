@@ -1,7 +1,7 @@
 import { cleanup, render, screen } from '@testing-library/react';
 import { afterEach, expect, it } from 'vitest';
 import { LoadingView } from './LoadingView';
-import { paintedColour, tokenColour, withPageStyleSheet } from './lookTestKit';
+import { paintedColour, tokenColour, withPageStyleSheet } from './testKit/lookTestKit';
 
 afterEach(cleanup);
 withPageStyleSheet();

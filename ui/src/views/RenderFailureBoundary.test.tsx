@@ -6,7 +6,7 @@ import type { Profile } from '../store/records';
 import { commandsOf, recordHost, settle } from '../store/storeTestHost';
 import { LauncherApp } from './LauncherApp';
 import { failureText } from './RenderFailureView';
-import { profile, resetBetweenTests, store } from './viewTestKit';
+import { profile, resetBetweenTests, store } from './testKit/viewTestKit';
 
 resetBetweenTests();
 

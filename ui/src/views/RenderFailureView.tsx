@@ -1,6 +1,6 @@
 import { TriangleAlert } from 'lucide-react';
-import { LogViewer } from './LogViewer';
-import { ProfileTransferLinks } from './ProfileTransferLinks';
+import { LogViewer } from './settings/LogViewer';
+import { ProfileTransferLinks } from './settings/ProfileTransferLinks';
 
 /** The failure's own words, whatever was thrown: even reading them must not fail again. */
 export function failureText(failure: unknown): string {

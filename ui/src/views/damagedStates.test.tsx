@@ -7,7 +7,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Profile, SavedState } from '../store/records';
 import { commandsOf, messagesShown, recordHost, savedTexts, settle } from '../store/storeTestHost';
 import { LauncherApp } from './LauncherApp';
-import { resetBetweenTests, store } from './viewTestKit';
+import { resetBetweenTests, store } from './testKit/viewTestKit';
 
 resetBetweenTests();
 
