@@ -4,7 +4,7 @@ import { useLauncherStore } from '../../store/launcherStore';
 import type { ProgramEntry } from '../../store/records';
 import { LaunchOptionsEditor } from './LaunchOptionsEditor';
 import { ProgramBadges } from './ProgramBadges';
-import type { ProgramIcon } from './programIcons';
+import type { RowView } from './programChunks';
 import { launchOptionsSummary } from './programListText';
 
 /** What the list does for its rows; the same functions for every row and every render. */
@@ -16,22 +16,11 @@ export interface RowHandlers {
   dragEnd: () => void;
 }
 
-interface ProgramRowProps {
+interface ProgramRowProps extends RowView {
   profileId: string;
   program: ProgramEntry;
   index: number;
   count: number;
-  /** Colour class of the status light, and whether it glows. */
-  ledClass: string;
-  lit: boolean;
-  /** The failure text of the last run; null when the program did not fail. */
-  failure: string | null;
-  icon: ProgramIcon | undefined;
-  duplicated: boolean;
-  missing: boolean;
-  editing: boolean;
-  dragged: boolean;
-  dropTarget: boolean;
   handlers: RowHandlers;
 }
 

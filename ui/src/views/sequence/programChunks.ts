@@ -27,6 +27,7 @@ export interface ListState {
 
 /** What one row shows besides its program: its light, icon, badges and marks. */
 export interface RowView {
+  /** Colour class of the status light, and whether it glows. */
   ledClass: string;
   lit: boolean;
   /** The failure text of the last run; null when the program did not fail. */
