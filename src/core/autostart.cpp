@@ -81,9 +81,7 @@ CommandResult create_task(const Context& context) {
                         {"/Create", "/F", "/SC", "ONLOGON", "/RL", "HIGHEST", "/TN",
                          std::string(entry_name), "/TR", *command});
     if (!ran) {
-        return std::unexpected(ran.error().cut_short
-                                   ? ran.error().text
-                                   : "Could not run schtasks: " + ran.error().text);
+        return std::unexpected(tool_error_text(ran.error(), schtasks));
     }
     if (ran->exit_code != 0) {
         // The tool's own words, line break included, say best what went wrong.

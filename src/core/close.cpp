@@ -78,10 +78,13 @@ std::expected<void, std::string> close_program(const Context& context,
 
     auto forced = run_tool(context, "taskkill", {"/F", "/PID", id, "/T"});
     if (!forced) {
+        // No log entry when taskkill could not even start; one the host had to end is logged like
+        // any failed close.
+        std::string error = tool_error_text(forced.error(), "taskkill");
         if (forced.error().cut_short) {
-            return fail(forced.error().text);
+            return fail(error);
         }
-        return std::unexpected("Could not run taskkill: " + forced.error().text);
+        return std::unexpected(error);
     }
     if (forced->exit_code != 0) {
         auto still_running = is_process_running(context, request.pid);

@@ -21,9 +21,7 @@ CommandResult get_program_icon_command(const Context& context, const ArgReader& 
     }
     auto ran = run_tool(context, "powershell", powershell_arguments(program_icon_script(*path)));
     if (!ran) {
-        return std::unexpected(ran.error().cut_short
-                                   ? ran.error().text
-                                   : "Could not run powershell: " + ran.error().text);
+        return std::unexpected(tool_error_text(ran.error(), "powershell"));
     }
     if (ran->exit_code != 0) {
         return std::unexpected(output_text(context, ran->err));

@@ -23,6 +23,11 @@ std::string cut_short_text(std::string_view tool, platform::CutShort why,
     return text + "it did not finish within " + duration_text(limit) + " and was ended";
 }
 
+std::string tool_error_text(const ToolFailure& failure, std::string_view tool) {
+    return failure.cut_short ? failure.text
+                             : "Could not run " + std::string(tool) + ": " + failure.text;
+}
+
 std::expected<platform::ProcessOutput, ToolFailure>
 run_tool(const Context& context, const std::string& tool, const std::vector<std::string>& args) {
     auto ran = context.ops.processes.run_hidden(

@@ -19,6 +19,10 @@ struct ToolFailure {
     std::string text;
 };
 
+// The command's error text for the failure: a start failure as "Could not run {tool}: {cause}",
+// a tool the host ended in the words that say why.
+std::string tool_error_text(const ToolFailure& failure, std::string_view tool);
+
 // The tool's output once it has ended by itself, whatever its exit code.
 std::expected<platform::ProcessOutput, ToolFailure>
 run_tool(const Context& context, const std::string& tool, const std::vector<std::string>& args);

@@ -315,6 +315,7 @@ export class LauncherController {
         if (stop.value) return;
         waitOwed = false;
       }
+      // Asked again: the profile may have been deleted, or its programs closed, during the wait.
       const run = step();
       if (!run) continue;
       await run();

@@ -53,11 +53,13 @@ export function closeTargetsOf(profile: RunnerProfile, launches: readonly Launch
   return targets;
 }
 
+function isHeldBy(launch: Launch, profile: RunnerProfile): boolean {
+  return profile.programs.some((program) => isLaunchOf(launch, profile, program));
+}
+
 /** Whether any kept launch belongs to one of the profile's programs. */
 export function hasLaunchesOf(profile: RunnerProfile, launches: readonly Launch[]): boolean {
-  return launches.some((launch) =>
-    profile.programs.some((program) => isLaunchOf(launch, profile, program)),
-  );
+  return launches.some((launch) => isHeldBy(launch, profile));
 }
 
 /**
@@ -71,10 +73,7 @@ export function leftoverGroups(
   const groups: { profile: RunnerProfile; launches: Launch[] }[] = [];
   for (let k = launches.length - 1; k >= 0; k--) {
     const launch = launches[k];
-    const held = profiles.some((profile) =>
-      profile.programs.some((program) => isLaunchOf(launch, profile, program)),
-    );
-    if (held) continue;
+    if (profiles.some((profile) => isHeldBy(launch, profile))) continue;
     const last = groups.at(-1);
     if (last && last.profile.id === launch.profile.id) last.launches.push(launch);
     else groups.push({ profile: launch.profile, launches: [launch] });

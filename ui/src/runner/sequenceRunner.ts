@@ -79,11 +79,6 @@ export class SequenceRunner {
     return this.commandsInFlight > 0;
   }
 
-  /** Counts `seconds` down, one tick a second and a final tick of 0; a stop or skip ends it early. */
-  wait(seconds: number, onTick: (remaining: number) => void): Promise<void> {
-    return this.countdown(this.current, seconds, onTick);
-  }
-
   async run(profile: RunnerProfile, onState: StateCallback): Promise<void> {
     const control = this.startRun();
     const publish = publisher(control, onState);
@@ -195,6 +190,7 @@ export class SequenceRunner {
     publish('closed', null, null);
   }
 
+  /** Counts `seconds` down, one tick a second and a final tick of 0; a stop or skip ends it early. */
   private async countdown(
     control: RunControl,
     seconds: number,
