@@ -151,6 +151,21 @@ describe('start-up', () => {
     );
   });
 
+  it('saves nothing until a state it could not load is set aside', async () => {
+    const setAside = deferred<string>();
+    host({ load_state: () => 'not json', set_aside_state: () => setAside.promise });
+    controller.start();
+    await settle();
+    expect(callsTo('set_aside_state')).toHaveLength(1);
+    expect(callsTo('save_state')).toEqual([]);
+
+    setAside.resolve('/data/kept.json');
+    await settle();
+    const commands = calls.map((c) => c.cmd);
+    expect(commands).toContain('save_state');
+    expect(commands.indexOf('save_state')).toBeGreaterThan(commands.indexOf('set_aside_state'));
+  });
+
   it('goes on without the launch arguments when the host cannot give them', async () => {
     host({
       load_state: () => savedText([profile('A', ['a1'], { autoBoot: true })]),
@@ -409,6 +424,21 @@ describe('sequences around Stop, runs and Close all', () => {
   const A = (fields: Partial<Profile> = {}) => profile('A', ['a1', 'a2', 'a3'], fields);
   const B = () => profile('B', ['b1']);
 
+  // The stopped run's held launch answers late; the run started after it completes.
+  const RAN_AGAIN = {
+    launched: ['a1', 'a1', 'a2', 'a3'],
+    logs: [start('A', 3), start('A', 3), COMPLETE, STOPPED_MID_RUN],
+    bar: 'done',
+    closed: ['a3', 'a2', 'a1', 'a1'],
+  };
+  // The stopped run's one launch is closed once its held answer comes.
+  const CLOSED_AFTER_STOP = {
+    launched: ['a1'],
+    logs: [start('A', 3), STOPPED_MID_RUN, closing('A', 1), CLOSE_COMPLETE],
+    bar: 'closed',
+    closed: ['a1'],
+  };
+
   async function stopWhileLaunchWaits(slow: Slow) {
     slow.holdNextLaunch();
     controller.run();
@@ -427,10 +457,7 @@ describe('sequences around Stop, runs and Close all', () => {
         await settle();
         await slow.release();
       },
-      launched: ['a1', 'a1', 'a2', 'a3'],
-      logs: [start('A', 3), start('A', 3), COMPLETE, STOPPED_MID_RUN],
-      bar: 'done',
-      closed: ['a3', 'a2', 'a1', 'a1'],
+      ...RAN_AGAIN,
     },
     {
       sequence: 'Stop while a launch waits, then the tray run request',
@@ -440,10 +467,7 @@ describe('sequences around Stop, runs and Close all', () => {
         await settle();
         await slow.release();
       },
-      launched: ['a1', 'a1', 'a2', 'a3'],
-      logs: [start('A', 3), start('A', 3), COMPLETE, STOPPED_MID_RUN],
-      bar: 'done',
-      closed: ['a3', 'a2', 'a1', 'a1'],
+      ...RAN_AGAIN,
     },
     {
       sequence: 'OK to the close-to-tray question while a launch waits, then the tray run request',
@@ -458,10 +482,7 @@ describe('sequences around Stop, runs and Close all', () => {
         await settle();
         await slow.release();
       },
-      launched: ['a1', 'a1', 'a2', 'a3'],
-      logs: [start('A', 3), start('A', 3), COMPLETE, STOPPED_MID_RUN],
-      bar: 'done',
-      closed: ['a3', 'a2', 'a1', 'a1'],
+      ...RAN_AGAIN,
     },
     {
       sequence: 'Stop during a countdown, then Run sequence 300 ms later',
@@ -473,10 +494,9 @@ describe('sequences around Stop, runs and Close all', () => {
         await vi.advanceTimersByTimeAsync(300);
         controller.run();
       },
-      launched: ['a1', 'a1', 'a2', 'a3'],
+      ...RAN_AGAIN,
+      // The stopped countdown ends at its next check, before the new run completes.
       logs: [start('A', 3), start('A', 3), STOPPED_MID_RUN, COMPLETE],
-      bar: 'done',
-      closed: ['a3', 'a2', 'a1', 'a1'],
     },
     {
       sequence: 'Stop while a launch waits, then Close all profiles',
@@ -489,10 +509,7 @@ describe('sequences around Stop, runs and Close all', () => {
         await slow.release();
         await finish(chain);
       },
-      launched: ['a1'],
-      logs: [start('A', 3), STOPPED_MID_RUN, closing('A', 1), CLOSE_COMPLETE],
-      bar: 'closed',
-      closed: ['a1'],
+      ...CLOSED_AFTER_STOP,
     },
     {
       sequence: 'Stop the log-on chain while a launch waits, then Close all profiles',
@@ -508,10 +525,7 @@ describe('sequences around Stop, runs and Close all', () => {
         await slow.release();
         await finish(chain);
       },
-      launched: ['a1'],
-      logs: [start('A', 3), STOPPED_MID_RUN, closing('A', 1), CLOSE_COMPLETE],
-      bar: 'closed',
-      closed: ['a1'],
+      ...CLOSED_AFTER_STOP,
     },
     {
       sequence: 'Stop while a close waits, then Run sequence',

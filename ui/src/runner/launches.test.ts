@@ -12,9 +12,9 @@ const station = (programIds: string[], id = 'station', name = 'Station'): Runner
 });
 
 /** A launch list written as "profile/program:pid", oldest first. */
-function launches(profiles: RunnerProfile[], ...specs: string[]): Launch[] {
-  return specs.map((spec) => {
-    const [where, pid] = spec.split(':');
+function launches(profiles: RunnerProfile[], ...entries: string[]): Launch[] {
+  return entries.map((entry) => {
+    const [where, pid] = entry.split(':');
     const [profileId, programId] = where.split('/');
     const profile = profiles.find((p) => p.id === profileId)!;
     return { pid: Number(pid), profile, program: program(programId) };
@@ -34,8 +34,8 @@ describe('closeTargetsOf', () => {
     ],
     ['another profile with the same program id', ['other/a:1', 'station/a:2'], ['a:2@0']],
     ['a program no longer in the list', ['station/z:1'], []],
-  ])('%s', (_case, specs, expected) => {
-    const list = launches([a, other], ...specs);
+  ])('%s', (_case, entries, expected) => {
+    const list = launches([a, other], ...entries);
     expect(
       closeTargetsOf(a, list).map((t) => `${t.launch.program.id}:${t.launch.pid}@${t.index}`),
     ).toEqual(expected);
@@ -70,8 +70,8 @@ describe('leftoverGroups', () => {
       ['gone/g:1', 'shrunk/removed:2', 'gone/g:3'],
       ['Gone 3', 'Shrunk 2', 'Gone 1'],
     ],
-  ])('%s', (_case, specs, expected) => {
-    const list = launches([kept, gone, shrunk], ...specs);
+  ])('%s', (_case, entries, expected) => {
+    const list = launches([kept, gone, shrunk], ...entries);
     const groups = leftoverGroups(list, [kept, shrunkNow]);
     expect(
       groups.map((g) => `${g.profile.name} ${g.launches.map((l) => l.pid).join(',')}`),

@@ -489,6 +489,8 @@ describe('a stopped run, when another run starts before it has ended', () => {
     await vi.advanceTimersByTimeAsync(1_100);
     runner.togglePause();
     expect(runner.isPaused).toBe(true);
+    await vi.advanceTimersByTimeAsync(3_000);
+    expect(h.trace()).toEqual(['launching 0', 'waiting-between 0 30', 'waiting-between 0 29']);
     runner.skip();
     await finish(stopped);
     runner.togglePause();
@@ -531,7 +533,7 @@ describe('close run of left-over launches', () => {
     const launches = runner.getLaunches().reverse();
 
     await finish(runner.runCloseLeftovers({ profile: gone, launches }, h.onState));
-    expect(sent(h.calls)).toEqual([
+    expect(closesSent(h.calls)).toEqual([
       ['Program b', 11],
       ['Program a', 10],
     ]);
@@ -555,7 +557,7 @@ describe('close run of left-over launches', () => {
     expect(h.calls).toHaveLength(2);
   });
 
-  function sent(calls: [string, Record<string, unknown>][]) {
+  function closesSent(calls: [string, Record<string, unknown>][]) {
     return calls.map(([, args]) => [args.label, args.pid]);
   }
 });

@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import {
   MAX_DELAY_SECONDS,
   normalizeProfiles,
@@ -6,10 +6,6 @@ import {
   type CleaningNotes,
 } from './cleanRecords';
 import type { Profile } from './records';
-
-afterEach(() => {
-  vi.restoreAllMocks();
-});
 
 const freshId = expect.stringMatching(/^[0-9a-z]{9,}$/);
 

@@ -160,7 +160,6 @@ describe('importProfiles', () => {
     expect(String(warn.mock.calls[0]?.[0])).toMatch(
       /^The imported profiles held values that could not be used:\nprofiles\[0\]: null dropped/,
     );
-    warn.mockRestore();
   });
 
   it('removes the start-up entry when no imported profile boots', async () => {

@@ -14,6 +14,7 @@ beforeEach(() => {
 afterEach(() => {
   vi.useRealTimers();
   clearMocks();
+  delete window.__EARLY_CALLS__;
 });
 
 async function hydrateFrom(text: string) {
@@ -191,14 +192,12 @@ describe('hydrate', () => {
     });
     const hydrating = store().hydrate();
     await settle();
+    expect(commandsOf(calls)).toEqual(['load_state', 'set_aside_state']);
     expect(store().hydrated).toBe(false);
     // The start-up saves wait for the loaded state.
     setAside.resolve('/data/kept.json');
     await hydrating;
     expect(store().hydrated).toBe(true);
-    store().startUsageStats();
-    await settle();
-    expect(commandsOf(calls).slice(0, 3)).toEqual(['load_state', 'set_aside_state', 'save_state']);
   });
 
   it('keeps the text in memory when the host cannot set it aside', async () => {
@@ -286,25 +285,41 @@ describe('offerUnreadableStateCopy', () => {
   const replaced =
     'Your saved profiles could not be read and were replaced by a default profile.\n\n';
 
-  it('tells where the unreadable file was kept, once, and offers nothing more', async () => {
-    useLauncherStore.setState({
-      unreadableState: {
+  it.each([
+    {
+      name: 'tells where the unreadable file was kept, once, and offers nothing more',
+      unreadable: {
         text: '{"profiles":5}',
         cause: '"profiles" is not a list',
         keptAt: '/data/profiles.unreadable-20260304-050607.json',
         keepFailure: null,
       },
-    });
+      message:
+        replaced +
+        'Reason: "profiles" is not a list\n\n' +
+        'The unreadable file was kept as:\n/data/profiles.unreadable-20260304-050607.json',
+    },
+    {
+      name: 'only tells the user, once, when there is no text to offer',
+      unreadable: {
+        text: null,
+        cause: 'Could not resolve app data dir: unknown path',
+        keptAt: null,
+        keepFailure: 'Could not resolve app data dir: unknown path',
+      },
+      message:
+        replaced +
+        'Reason: Could not resolve app data dir: unknown path\n\n' +
+        'It could not be kept: Could not resolve app data dir: unknown path',
+    },
+  ])('$name', async ({ unreadable, message }) => {
+    useLauncherStore.setState({ unreadableState: unreadable });
     const calls = recordHost();
     await store().offerUnreadableStateCopy();
     await settle();
     expect(commandsOf(calls)).toEqual(['plugin:dialog|message']);
     expect(calls[0]?.args).toMatchObject({ buttons: 'Ok' });
-    expect(messagesShown(calls)).toEqual([
-      replaced +
-        'Reason: "profiles" is not a list\n\n' +
-        'The unreadable file was kept as:\n/data/profiles.unreadable-20260304-050607.json',
-    ]);
+    expect(messagesShown(calls)).toEqual([message]);
     expect(store().unreadableState).toBeNull();
     await store().offerUnreadableStateCopy();
     expect(commandsOf(calls)).toEqual(['plugin:dialog|message']);
@@ -366,28 +381,6 @@ describe('offerUnreadableStateCopy', () => {
       'Could not export profiles: Could not write "/nowhere/copy.json": No such file',
     );
     expect(store().unreadableState).toEqual(unreadable);
-  });
-
-  it('only tells the user when there is no text to offer', async () => {
-    useLauncherStore.setState({
-      unreadableState: {
-        text: null,
-        cause: 'Could not resolve app data dir: unknown path',
-        keptAt: null,
-        keepFailure: 'Could not resolve app data dir: unknown path',
-      },
-    });
-    const calls = recordHost();
-    await store().offerUnreadableStateCopy();
-    await settle();
-    expect(commandsOf(calls)).toEqual(['plugin:dialog|message']);
-    expect(calls[0]?.args).toMatchObject({ buttons: 'Ok' });
-    expect(messagesShown(calls)).toEqual([
-      replaced +
-        'Reason: Could not resolve app data dir: unknown path\n\n' +
-        'It could not be kept: Could not resolve app data dir: unknown path',
-    ]);
-    expect(store().unreadableState).toBeNull();
   });
 
   it('does nothing when the saved state was read', async () => {

@@ -1,10 +1,17 @@
 import { act, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { afterEach, beforeEach, expect, it, vi } from 'vitest';
+import { afterEach, expect, it } from 'vitest';
 import { useLauncherStore } from '../store/launcherStore';
-import { commandsOf, messagesShown, recordHost, settle } from '../store/storeTestHost';
+import {
+  commandsOf,
+  messagesShown,
+  recordHost,
+  settle,
+  type HostAnswers,
+} from '../store/storeTestHost';
 import { LauncherApp } from './LauncherApp';
 import { deferred, resetBetweenTests } from './testKit/viewTestKit';
+import { fakeIntervalsBetweenTests, renderWindow } from './testKit/windowTestKit';
 
 const savedState = JSON.stringify({
   profiles: [
@@ -22,24 +29,13 @@ const savedState = JSON.stringify({
 });
 
 resetBetweenTests();
-
-beforeEach(() => {
-  // The update and usage timers repeat for the page's life; the tests end them.
-  vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
-});
+fakeIntervalsBetweenTests();
 
 afterEach(() => {
-  vi.clearAllTimers();
-  vi.useRealTimers();
   document.documentElement.setAttribute('data-theme', 'phoenix');
 });
 
-async function renderLoaded(answers: Parameters<typeof recordHost>[0] = {}) {
-  const calls = recordHost({ load_state: () => savedState, get_launch_args: () => [], ...answers });
-  render(<LauncherApp />);
-  await act(settle);
-  return calls;
-}
+const renderLoaded = (answers: HostAnswers = {}) => renderWindow(savedState, answers);
 
 it('shows only the loading view until the saved state is in, then the full page', async () => {
   const load = deferred<string>();
@@ -107,10 +103,7 @@ it('says there is nothing to close before anything was launched', async () => {
 });
 
 it('offers a copy of a saved state it could not read, once the page shows', async () => {
-  const calls = await renderLoaded({
-    load_state: () => '{"profiles": [',
-    'plugin:dialog|message': () => 'Cancel',
-  });
+  const calls = await renderWindow('{"profiles": [', { 'plugin:dialog|message': () => 'Cancel' });
   expect(screen.getByText('Ready')).toBeTruthy();
   const offers = messagesShown(calls).filter((text) => text.includes('could not be read'));
   expect(offers).toHaveLength(1);

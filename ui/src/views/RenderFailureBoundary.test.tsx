@@ -1,25 +1,19 @@
-import { act, render, screen } from '@testing-library/react';
+import { act, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { afterEach, beforeEach, expect, it, vi } from 'vitest';
+import { beforeEach, expect, it, vi } from 'vitest';
 import { useLauncherStore } from '../store/launcherStore';
 import type { Profile } from '../store/records';
-import { commandsOf, recordHost, settle } from '../store/storeTestHost';
-import { LauncherApp } from './LauncherApp';
+import { commandsOf, settle } from '../store/storeTestHost';
 import { failureText } from './RenderFailureView';
 import { profile, resetBetweenTests, store } from './testKit/viewTestKit';
+import { fakeIntervalsBetweenTests, renderWindow } from './testKit/windowTestKit';
 
 resetBetweenTests();
+fakeIntervalsBetweenTests();
 
 beforeEach(() => {
-  vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
   // React reports a caught rendering error on the console as well.
   vi.spyOn(console, 'error').mockImplementation(() => undefined);
-});
-
-afterEach(() => {
-  vi.clearAllTimers();
-  vi.useRealTimers();
-  vi.restoreAllMocks();
 });
 
 const good = JSON.stringify([profile('fresh', { name: 'Fresh' })]);
@@ -30,16 +24,12 @@ function seedUncleaned(profiles: unknown[]) {
 }
 
 it('shows the way out instead of an empty window, and comes back after an import', async () => {
-  const calls = recordHost({
-    load_state: () => '',
-    get_launch_args: () => [],
+  const calls = await renderWindow('', {
     'plugin:dialog|open': () => '/home/u/good.json',
     import_profiles: () => good,
     'plugin:dialog|message': () => 'Ok',
     get_log: () => '[2026-03-04 05:06:07] launched "Rig" (/bin/rig) OK — pid 7\n',
   });
-  render(<LauncherApp />);
-  await act(settle);
   expect(screen.getByRole('button', { name: 'Run sequence' })).toBeTruthy();
 
   seedUncleaned([{ ...profile('b'), name: { toString: 1 } }]);
@@ -63,13 +53,7 @@ it('shows the way out instead of an empty window, and comes back after an import
 });
 
 it('offers the export of the profiles it could not draw', async () => {
-  const calls = recordHost({
-    load_state: () => '',
-    get_launch_args: () => [],
-    'plugin:dialog|save': () => '/home/u/out.json',
-  });
-  render(<LauncherApp />);
-  await act(settle);
+  const calls = await renderWindow('', { 'plugin:dialog|save': () => '/home/u/out.json' });
   seedUncleaned([{ ...profile('b'), name: { toString: 1 } }]);
   expect(screen.getByRole('alert')).toBeTruthy();
   await userEvent.click(screen.getByRole('button', { name: 'Export profiles' }));

@@ -1,38 +1,25 @@
 // Saved states and import files that an editor, another version or a hostile sender could
 // produce, through the real loading and import paths and the whole window: what the store holds,
 // what the window shows and what is saved afterwards.
-import { act, render, screen, within } from '@testing-library/react';
+import { act, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Profile, SavedState } from '../store/records';
-import { commandsOf, messagesShown, recordHost, savedTexts, settle } from '../store/storeTestHost';
-import { LauncherApp } from './LauncherApp';
-import { resetBetweenTests, store } from './testKit/viewTestKit';
+import { commandsOf, messagesShown, savedTexts, settle } from '../store/storeTestHost';
+import { profile, program, resetBetweenTests, store } from './testKit/viewTestKit';
+import { fakeIntervalsBetweenTests, renderWindow } from './testKit/windowTestKit';
 
 resetBetweenTests();
+fakeIntervalsBetweenTests();
 
 let warn: ReturnType<typeof vi.spyOn>;
 
 beforeEach(() => {
-  vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
   warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
 });
 
-afterEach(() => {
-  vi.clearAllTimers();
-  vi.useRealTimers();
-  vi.restoreAllMocks();
-});
-
-const rig = { id: 'g', label: 'Rig', path: '/bin/rig.exe', args: '', cwd: '', runAsAdmin: false };
-const shack = {
-  id: 'p',
-  name: 'Shack',
-  initialDelaySeconds: 20,
-  interDelaySeconds: 5,
-  autoBoot: false,
-  programs: [rig],
-};
+const rig = program('g', { label: 'Rig', path: '/bin/rig.exe' });
+const shack = profile('p', { name: 'Shack', programs: [rig] });
 
 /** JSON text of the value, with "@raw:…" texts written as the bare JSON they name (1e400). */
 function jsonText(value: unknown): string {
@@ -165,13 +152,6 @@ const rows: Row[] = [
   },
 ];
 
-async function loadWindow(text: string, answers: Parameters<typeof recordHost>[0] = {}) {
-  const calls = recordHost({ load_state: () => text, get_launch_args: () => [], ...answers });
-  render(<LauncherApp />);
-  await act(settle);
-  return calls;
-}
-
 function expectWindow(row: Row) {
   // A text shows as text or as a field's value (a program's label).
   const shown = (text: string) =>
@@ -189,7 +169,7 @@ function expectFirstProfile(profile: Profile | undefined, row: Row) {
 
 describe('a damaged saved state', () => {
   it.each(rows)('loads $name cleaned, shows it, and saves the cleaned state', async (row) => {
-    const calls = await loadWindow(jsonText({ profiles: row.profiles, activeProfileId: 'p' }));
+    const calls = await renderWindow(jsonText({ profiles: row.profiles, activeProfileId: 'p' }));
     expectFirstProfile(store().profiles[0], row);
     expectWindow(row);
     // The start-up saves (a new installation id) write what the store holds.
@@ -200,7 +180,7 @@ describe('a damaged saved state', () => {
   });
 
   it('loads settings of the wrong type as their defaults, never opting in to pings', async () => {
-    const calls = await loadWindow(
+    const calls = await renderWindow(
       jsonText({
         profiles: [shack],
         activeProfileId: 7,
@@ -238,19 +218,15 @@ describe('a damaged saved state', () => {
   });
 
   it('keeps a missing usage choice at its default, on', async () => {
-    await loadWindow(jsonText({ profiles: [shack], usageStatsEnabled: null }));
+    await renderWindow(jsonText({ profiles: [shack], usageStatsEnabled: null }));
     expect(store().usageStatsEnabled).toBe(true);
   });
 
   it('sets aside a state it cannot load before any save, and says where', async () => {
     const kept = '/data/profiles.unreadable-20260304-050607.json';
-    const calls = recordHost({
-      load_state: () => '{"profiles":{"p":{"name":"Shack"}}}',
+    const calls = await renderWindow('{"profiles":{"p":{"name":"Shack"}}}', {
       set_aside_state: () => kept,
-      get_launch_args: () => [],
     });
-    render(<LauncherApp />);
-    await act(settle);
     const commands = commandsOf(calls);
     expect(commands.indexOf('set_aside_state')).toBeLessThan(commands.indexOf('save_state'));
     expect(store().profiles.map((p) => p.name)).toEqual(['Shack Startup']);
@@ -265,15 +241,14 @@ describe('a damaged saved state', () => {
 
 describe('a damaged import file', () => {
   async function importIntoWindow(fileText: string) {
-    const calls = recordHost({
-      load_state: () => jsonText({ profiles: [{ ...shack, id: 'old', name: 'Old' }] }),
-      get_launch_args: () => [],
-      'plugin:dialog|open': () => '/home/u/in.json',
-      import_profiles: () => fileText,
-      'plugin:dialog|message': () => 'Ok',
-    });
-    render(<LauncherApp />);
-    await act(settle);
+    const calls = await renderWindow(
+      jsonText({ profiles: [{ ...shack, id: 'old', name: 'Old' }] }),
+      {
+        'plugin:dialog|open': () => '/home/u/in.json',
+        import_profiles: () => fileText,
+        'plugin:dialog|message': () => 'Ok',
+      },
+    );
     warn.mockClear();
     await userEvent.click(screen.getByRole('button', { name: 'Import profiles' }));
     await act(settle);
@@ -328,7 +303,7 @@ describe('two profiles and two programs sharing ids', () => {
   };
 
   it('load with unique ids, the first keeping its own and staying active', async () => {
-    const calls = await loadWindow(state);
+    const calls = await renderWindow(state);
     const [alpha, beta] = store().profiles;
     expect(alpha?.id).toBe('same');
     expect(beta?.id).not.toBe('same');
@@ -342,7 +317,7 @@ describe('two profiles and two programs sharing ids', () => {
   });
 
   it('select: a click on the second profile shows its own programs', async () => {
-    await loadWindow(state);
+    await renderWindow(state);
     await userEvent.click(sidebarRow('Beta'));
     expect(labels()).toEqual(['Three']);
     await userEvent.click(sidebarRow('Alpha'));
@@ -350,7 +325,7 @@ describe('two profiles and two programs sharing ids', () => {
   });
 
   it('rename: typing in one program label renames that program alone', async () => {
-    const calls = await loadWindow(state);
+    const calls = await renderWindow(state);
     await userEvent.type(within(rowOfLabel('Two')).getByRole('textbox'), 'X');
     expect(labels()).toEqual(['One', 'TwoX']);
     expect(lastSaved(calls).profiles[0]?.programs.map((g) => g.label)).toEqual(['One', 'TwoX']);
@@ -358,7 +333,7 @@ describe('two profiles and two programs sharing ids', () => {
   });
 
   it('remove: removing one program removes that program alone', async () => {
-    const calls = await loadWindow(state);
+    const calls = await renderWindow(state);
     await userEvent.click(within(rowOfLabel('Two')).getByTitle('Remove'));
     expect(labels()).toEqual(['One']);
     expect(lastSaved(calls).profiles.map((p) => p.programs.map((g) => g.label))).toEqual([
@@ -368,17 +343,19 @@ describe('two profiles and two programs sharing ids', () => {
   });
 
   it('delete: deleting the second profile after OK leaves the first with its programs', async () => {
-    const calls = await loadWindow(state, { 'plugin:dialog|message': () => 'Ok' });
+    const calls = await renderWindow(state, { 'plugin:dialog|message': () => 'Ok' });
     await userEvent.click(within(sidebarRow('Beta')).getByTitle('Delete profile'));
     await act(settle);
     expect(store().profiles.map((p) => [p.name, p.programs.length])).toEqual([['Alpha', 2]]);
     expect(labels()).toEqual(['One', 'Two']);
     expect(within(screen.getByRole('complementary')).queryByText('Beta')).toBeNull();
-    expect(savedTexts(calls).length).toBeGreaterThan(0);
+    expect(lastSaved(calls).profiles.map((p) => [p.name, p.programs.length])).toEqual([
+      ['Alpha', 2],
+    ]);
   });
 
   it('auto-boot switch: the second profile switches alone', async () => {
-    const calls = await loadWindow(state);
+    const calls = await renderWindow(state);
     await userEvent.click(screen.getByRole('switch', { name: 'Auto-boot Beta' }));
     await act(settle);
     expect(store().profiles.map((p) => [p.name, p.autoBoot])).toEqual([

@@ -5,6 +5,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { emitHostEvent, mockListenerCount } from '../../host';
 import { failureRecord, IDLE_RUN_STATE, type RunState } from '../../runner/runState';
 import { useLauncherStore } from '../../store/launcherStore';
+import type { Profile } from '../../store/records';
 import { messagesShown, recordHost, savedTexts, type HostAnswers } from '../../store/storeTestHost';
 import { ALREADY_QUEUED_TEXT, EMPTY_CLIPBOARD_TEXT, NOT_PROGRAMS_TEXT } from './addPrograms';
 import { drawsIcon } from '../testKit/lookTestKit';
@@ -35,6 +36,7 @@ const rowOf = (label: string) => {
 };
 const labels = () =>
   rows().map((r) => within(r).getAllByRole<HTMLInputElement>('textbox')[0]?.value);
+const positions = () => rows().map((row) => within(row).getByText(/^\d+$/).textContent);
 const storedLabels = (index = 0) => store().profiles[index]?.programs.map((p) => p.label);
 const badgesOf = (row: HTMLElement) =>
   within(row)
@@ -55,6 +57,21 @@ function showList(
   seedStore(profiles);
   const view = render(<ShownList run={run} />);
   return { calls, view };
+}
+
+/**
+ * The list on a host that holds each call of `held` until the test answers it; the other
+ * commands answer as in showList.
+ */
+function showListHolding(held: string, profiles: Profile[]) {
+  const pending = pendingHost([held], (cmd) => {
+    if (cmd === 'path_exists') return true;
+    if (cmd === 'get_program_icon') throw '';
+    return null;
+  });
+  seedStore(profiles);
+  render(<ShownList run={IDLE_RUN_STATE} />);
+  return pending;
 }
 
 describe('the list', () => {
@@ -84,11 +101,7 @@ describe('the list', () => {
       }),
     ]);
     expect(labels()).toEqual(['Logger', 'Rig', 'Both']);
-    expect(rows().map((row) => within(row).getByText(/^\d+$/).textContent)).toEqual([
-      '1',
-      '2',
-      '3',
-    ]);
+    expect(positions()).toEqual(['1', '2', '3']);
     const first = rowOf('Logger');
     expect(within(first).getByTitle('C:\\Ham\\Logger.exe').textContent).toBe('C:\\Ham\\Logger.exe');
     expect(first.textContent).toContain('args: --minimized');
@@ -113,7 +126,7 @@ describe('the list', () => {
     const many = Array.from({ length: 120 }, (_, i) => program(`p${i + 1}`));
     showList([profile('p', { programs: many })]);
     expect(labels()).toEqual(many.map((p) => p.label));
-    expect(rows()[119]?.textContent).toContain('120');
+    expect(positions()).toEqual(many.map((_, i) => String(i + 1)));
     expect(within(rowOf('p120')).getByTitle('Move down')).toHaveProperty('disabled', true);
 
     // Row 50 ends the first chunk; moved down it starts the second.
@@ -424,11 +437,7 @@ describe('badges and lights', () => {
 
 describe('the missing-file check', () => {
   it('badges a missing file after the next change of the list, dropping a superseded check', async () => {
-    const pending = pendingHost(['path_exists'], (cmd) => {
-      if (cmd === 'get_program_icon') throw '';
-      return null;
-    });
-    seedStore([
+    const pending = showListHolding('path_exists', [
       profile('p', {
         programs: [
           program('a', { label: 'Rig', path: 'C:\\rig.exe' }),
@@ -436,7 +445,6 @@ describe('the missing-file check', () => {
         ],
       }),
     ]);
-    render(<ShownList run={IDLE_RUN_STATE} />);
     await flush();
     expect(pending.map((call) => call.args.path)).toEqual(['C:\\rig.exe', 'C:\\log.exe']);
     pending[0]?.answer(true);
@@ -464,12 +472,9 @@ describe('the missing-file check', () => {
   });
 
   it('starts no check for edits that leave every path as it was, and keeps the flags', async () => {
-    const pending = pendingHost(['path_exists'], (cmd) => {
-      if (cmd === 'get_program_icon') throw '';
-      return null;
-    });
-    seedStore([profile('p', { programs: [program('a', { label: 'Rig' }), program('b')] })]);
-    render(<ShownList run={IDLE_RUN_STATE} />);
+    const pending = showListHolding('path_exists', [
+      profile('p', { programs: [program('a', { label: 'Rig' }), program('b')] }),
+    ]);
     await flush();
     pending[0]?.answer(false);
     pending[1]?.answer(true);
@@ -490,15 +495,10 @@ describe('the missing-file check', () => {
   });
 
   it('checks again for another profile, even one whose programs have the same paths', async () => {
-    const pending = pendingHost(['path_exists'], (cmd) => {
-      if (cmd === 'get_program_icon') throw '';
-      return null;
-    });
-    seedStore([
+    const pending = showListHolding('path_exists', [
       profile('p', { programs: [program('a', { label: 'Rig' })] }),
       profile('q', { programs: [program('b', { label: 'Rig copy', path: program('a').path })] }),
     ]);
-    render(<ShownList run={IDLE_RUN_STATE} />);
     await flush();
     pending[0]?.answer(false);
     await flush();
@@ -526,17 +526,17 @@ describe('the missing-file check', () => {
 });
 
 describe('icons', () => {
+  const oneAndTwo = [
+    profile('p', {
+      programs: [
+        program('a', { label: 'One', path: 'C:\\a.exe' }),
+        program('b', { label: 'Two', path: 'C:\\b.exe' }),
+      ],
+    }),
+  ];
+
   it('shows each icon as it arrives and the generic file icon for a path without one', async () => {
-    const pending = pendingHost(['get_program_icon'], () => true);
-    seedStore([
-      profile('p', {
-        programs: [
-          program('a', { label: 'One', path: 'C:\\a.exe' }),
-          program('b', { label: 'Two', path: 'C:\\b.exe' }),
-        ],
-      }),
-    ]);
-    render(<ShownList run={IDLE_RUN_STATE} />);
+    const pending = showListHolding('get_program_icon', oneAndTwo);
     const iconsOf = (label: string) => {
       const row = rowOf(label);
       const images = [...row.querySelectorAll('img')].map((image) => image.getAttribute('src'));
@@ -558,16 +558,7 @@ describe('icons', () => {
   });
 
   it('goes on with the icons it is fetching when a label is edited, asking for none twice', async () => {
-    const pending = pendingHost(['get_program_icon'], () => true);
-    seedStore([
-      profile('p', {
-        programs: [
-          program('a', { label: 'One', path: 'C:\\a.exe' }),
-          program('b', { label: 'Two', path: 'C:\\b.exe' }),
-        ],
-      }),
-    ]);
-    render(<ShownList run={IDLE_RUN_STATE} />);
+    const pending = showListHolding('get_program_icon', oneAndTwo);
     const image = (label: string) => rowOf(label).querySelector('img')?.getAttribute('src');
     await flush();
     await userEvent.type(within(rowOf('One')).getByRole('textbox'), '!');
