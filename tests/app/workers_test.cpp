@@ -123,17 +123,20 @@ TEST(Workers, WindingDownKeepsTheWritesAndEndsTheToolsOfACommandThatOverstays) {
         ran.push_back(std::move(name));
     };
     std::promise<void> tool_started;
-    // A close waiting on a tool that only ends when the tools are told to.
+    std::promise<void> write_started;
+    std::promise<void> release_write;
+    // A close waiting on a tool that only ends when the tools are told to. That comes after the
+    // lanes have stopped, so the big save it then lets finish is certainly still running at the
+    // stop, with the writes queued behind it.
     runners.processes([&] {
         tool_started.set_value();
         while (!workers.ending_tools()) {
             std::this_thread::sleep_for(1ms);
         }
+        release_write.set_value();
         note("tool ended");
     });
     tool_started.get_future().wait();
-    std::promise<void> write_started;
-    std::promise<void> release_write;
     runners.data_files(
         [&, released = release_write.get_future().share()] {
             write_started.set_value();
@@ -146,15 +149,10 @@ TEST(Workers, WindingDownKeepsTheWritesAndEndsTheToolsOfACommandThatOverstays) {
     runners.data_files([&] { note("get log"); }, core::WhenStopped::dropped);
     runners.processes([&] { note("launch"); });
     runners.data_files([&] { note("save"); }, core::WhenStopped::carried_out);
-    std::thread finish_write([&] {
-        std::this_thread::sleep_for(50ms);
-        release_write.set_value();
-    });
 
     auto started = std::chrono::steady_clock::now();
     EXPECT_TRUE(workers.wind_down());
     EXPECT_GE(std::chrono::steady_clock::now() - started, 300ms);
-    finish_write.join();
     EXPECT_TRUE(workers.ending_tools().load());
     // The lanes interleave; each keeps its own order.
     auto tool = std::ranges::find(ran, "tool ended");

@@ -67,15 +67,27 @@ class CloseProgram : public ::testing::Test {
 };
 
 TEST_F(CloseProgram, EachPathRunsTheToolsInOrderAnswersAndLogs) {
+    using platform::CutShort;
+    using testing_support::cut_short;
     const std::string gracefully = "closed \"Rig\" (pid 4120) OK \u2014 closed gracefully";
     const std::string by_force =
         "closed \"Rig\" (pid 4120) OK \u2014 force-closed after no response";
+    const std::string polite_past_limit =
+        "Could not run taskkill: it did not finish within 30 seconds and was ended";
+    const std::string check_past_limit =
+        "Could not run tasklist: it did not finish within 30 seconds and was ended";
+    const std::string forced_at_quit =
+        "Could not run taskkill: it was ended because the application is quitting";
+    auto failed = [](const std::string& error) {
+        return "FAILED to close \"Rig\" (pid 4120): " + error;
+    };
     struct Case {
         std::string name;
         std::vector<ToolResult> results;
         std::vector<ToolRun> runs;
         core::CommandResult answer;
-        std::string entry; // empty: no entry
+        std::string entry;      // empty: no entry
+        std::size_t pauses = 1; // the pause after the polite request
     } cases[] = {
         {"ends on the polite request",
          {exited(0), not_listed()},
@@ -133,19 +145,53 @@ TEST_F(CloseProgram, EachPathRunsTheToolsInOrderAnswersAndLogs) {
          {graceful, check, forced},
          std::unexpected(std::string("Could not run taskkill: program not found")),
          ""},
+        // A tool that never answers is ended by the host at the time limit (or when the
+        // application quits); the close then fails with a text that names the tool, and says so
+        // in the log.
+        {"the polite taskkill past its limit",
+         {cut_short(CutShort::time_limit)},
+         {graceful},
+         std::unexpected(polite_past_limit),
+         failed(polite_past_limit),
+         0},
+        {"the check after the pause past its limit",
+         {exited(0), cut_short(CutShort::time_limit)},
+         {graceful, check},
+         std::unexpected(check_past_limit),
+         failed(check_past_limit)},
+        {"the forced taskkill, at quit",
+         {exited(0), listed(), cut_short(CutShort::abandoned)},
+         {graceful, check, forced},
+         std::unexpected(forced_at_quit),
+         failed(forced_at_quit)},
+        {"the check after a failed forced taskkill past its limit",
+         {exited(0), listed(), exited(1, "", "ERROR: x"), cut_short(CutShort::time_limit)},
+         {graceful, check, forced, check},
+         std::unexpected(check_past_limit),
+         failed(check_past_limit)},
     };
+    std::atomic<bool> quitting{false};
+    context.tools.abandon = &quitting;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(log_path);
         processes.state->runs.clear();
+        processes.state->waits.clear();
         sleeps.clear();
         for (const auto& result : c.results) {
             processes.script(result);
         }
         EXPECT_EQ(call({{"label", "Rig"}, {"pid", 4120}}), c.answer);
         EXPECT_EQ(processes.runs(), c.runs);
-        EXPECT_EQ(sleeps, std::vector<std::chrono::milliseconds>{std::chrono::seconds(3)});
+        EXPECT_EQ(sleeps,
+                  std::vector<std::chrono::milliseconds>(c.pauses, std::chrono::seconds(3)));
         EXPECT_EQ(log(), c.entry.empty() ? "" : std::string(fixed_stamp) + c.entry + "\n");
+        // Every tool is waited for within the limit, and no longer than the application runs.
+        EXPECT_EQ(processes.state->waits.size(), c.runs.size());
+        for (const auto& wait : processes.state->waits) {
+            EXPECT_EQ(wait.time_limit, std::chrono::milliseconds(core::tool_time_limit));
+            EXPECT_EQ(wait.abandon, &quitting);
+        }
     }
 }
 
@@ -244,68 +290,6 @@ TEST_F(CloseProgram, ALaunchedProcessThatHasEndedIsNeverLookedForAgain) {
     ASSERT_TRUE(launch().has_value());
     processes.script(listed());
     EXPECT_TRUE(core::is_process_running(context, 4120).value());
-}
-
-// A tool that never answers is ended by the host at the time limit (or when the application
-// quits); the close then fails with a text that names the tool, and says so in the log.
-TEST_F(CloseProgram, AToolTheHostHadToEndFailsTheCloseNamingTheToolAndTheLimit) {
-    using platform::CutShort;
-    using testing_support::cut_short;
-    const std::string polite_past_limit =
-        "Could not run taskkill: it did not finish within 30 seconds and was ended";
-    const std::string check_past_limit =
-        "Could not run tasklist: it did not finish within 30 seconds and was ended";
-    const std::string forced_at_quit =
-        "Could not run taskkill: it was ended because the application is quitting";
-    struct Case {
-        std::string name;
-        std::vector<ToolResult> results;
-        std::vector<ToolRun> runs;
-        std::size_t pauses;
-        std::string error;
-    } cases[] = {
-        {"the polite taskkill",
-         {cut_short(CutShort::time_limit)},
-         {graceful},
-         0,
-         polite_past_limit},
-        {"the check after the pause",
-         {exited(0), cut_short(CutShort::time_limit)},
-         {graceful, check},
-         1,
-         check_past_limit},
-        {"the forced taskkill, at quit",
-         {exited(0), listed(), cut_short(CutShort::abandoned)},
-         {graceful, check, forced},
-         1,
-         forced_at_quit},
-        {"the check after a failed forced taskkill",
-         {exited(0), listed(), exited(1, "", "ERROR: x"), cut_short(CutShort::time_limit)},
-         {graceful, check, forced, check},
-         1,
-         check_past_limit},
-    };
-    std::atomic<bool> quitting{false};
-    context.tools.abandon = &quitting;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::remove(log_path);
-        processes.state->runs.clear();
-        processes.state->waits.clear();
-        sleeps.clear();
-        for (const auto& result : c.results) {
-            processes.script(result);
-        }
-        EXPECT_EQ(call({{"label", "Rig"}, {"pid", 4120}}).error(), c.error);
-        EXPECT_EQ(processes.runs(), c.runs);
-        EXPECT_EQ(sleeps.size(), c.pauses);
-        EXPECT_EQ(log(), std::string(fixed_stamp) +
-                             "FAILED to close \"Rig\" (pid 4120): " + c.error + "\n");
-        for (const auto& wait : processes.state->waits) {
-            EXPECT_EQ(wait.time_limit, std::chrono::milliseconds(core::tool_time_limit));
-            EXPECT_EQ(wait.abandon, &quitting);
-        }
-    }
 }
 
 TEST_F(CloseProgram, AnEmptyLabelAndTheLargestIdAreWrittenAsGiven) {

@@ -1,5 +1,6 @@
 #include "core/command_lanes.h"
 
+#include "support/eventually.h"
 #include "support/temp_dir.h"
 #include "support/test_context.h"
 
@@ -11,8 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -20,6 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 using core::Json;
 using core::WhenStopped;
+using testing_support::eventually;
 
 // What the jobs did, in the order they did it.
 struct Journal {
@@ -36,40 +40,51 @@ struct Journal {
     }
 };
 
-// A process command that holds its lane until released, as a tool that never answers would.
-struct Hold {
-    std::promise<void> started;
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
+// Holds the jobs that wait on it until opened, as a tool that never answers would. It opens when
+// it goes, so a failed assertion cannot leave a lane's thread waiting for ever: declare it after
+// the lanes, so that it goes first.
+class Gate {
+  public:
+    Gate() = default;
+    Gate(const Gate&) = delete;
+    Gate& operator=(const Gate&) = delete;
+    ~Gate() { open(); }
 
-    core::CommandLanes::Job job(Journal& journal, std::string name) {
-        return [this, &journal, name, released = released] {
-            journal.note("enter " + name);
-            started.set_value();
-            released.wait();
-            journal.note("leave " + name);
-        };
-    }
-};
-
-template <typename Check> bool eventually(Check check) {
-    for (auto deadline = std::chrono::steady_clock::now() + 60s;
-         std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(1ms)) {
-        if (check()) {
-            return true;
+    void open() {
+        if (!opened_) {
+            opened_ = true;
+            open_.set_value();
         }
     }
-    return false;
+    // What a job waits on; it outlives the gate.
+    std::shared_future<void> opened() const { return opened_future_; }
+
+  private:
+    std::promise<void> open_;
+    std::shared_future<void> opened_future_ = open_.get_future().share();
+    bool opened_ = false;
+};
+
+// Posts a process command that holds its lane until the gate opens; true once it has started.
+bool occupy(core::CommandLanes& lanes, Journal& journal, const std::string& name,
+            const Gate& gate) {
+    auto started = std::make_shared<std::promise<void>>();
+    lanes.post_process([&journal, name, started, opened = gate.opened()] {
+        journal.note("enter " + name);
+        started->set_value();
+        opened.wait();
+        journal.note("leave " + name);
+    });
+    return started->get_future().wait_for(60s) == std::future_status::ready;
 }
 
 TEST(CommandLanes, ADataFileCommandDoesNotWaitBehindAHangingProcessCommand) {
     Journal journal;
-    Hold hold;
-    core::CommandLanes lanes;
-    lanes.post_process(hold.job(journal, "close"));
-    hold.started.get_future().wait();
-    lanes.post_process([&] { journal.note("launch"); });
     std::promise<void> saved;
+    core::CommandLanes lanes;
+    Gate close;
+    ASSERT_TRUE(occupy(lanes, journal, "close", close));
+    lanes.post_process([&] { journal.note("launch"); });
     lanes.post_data_file(
         [&] {
             journal.note("save");
@@ -82,7 +97,7 @@ TEST(CommandLanes, ADataFileCommandDoesNotWaitBehindAHangingProcessCommand) {
     EXPECT_TRUE(eventually([&] { return journal.read().size() == 3; }));
     EXPECT_EQ(journal.read(), (std::vector<std::string>{"enter close", "save", "path check"}));
 
-    hold.release.set_value();
+    close.open();
     EXPECT_TRUE(eventually([&] { return journal.read().size() == 5; }));
     EXPECT_EQ(journal.read(), (std::vector<std::string>{"enter close", "save", "path check",
                                                         "leave close", "launch"}));
@@ -93,11 +108,10 @@ TEST(CommandLanes, ADataFileCommandDoesNotWaitBehindAHangingProcessCommand) {
 TEST(CommandLanes, EachLaneKeepsCallOrderAndAProcessCommandComesAfterEarlierDataFileCommands) {
     Journal journal;
     core::CommandLanes lanes;
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
+    Gate first_log;
     lanes.post_data_file(
-        [&, released] {
-            released.wait();
+        [&, opened = first_log.opened()] {
+            opened.wait();
             journal.note("log 1");
         },
         WhenStopped::carried_out);
@@ -109,7 +123,7 @@ TEST(CommandLanes, EachLaneKeepsCallOrderAndAProcessCommandComesAfterEarlierData
     // Nothing has started behind the held log line: the process commands wait for it.
     std::this_thread::sleep_for(20ms);
     EXPECT_TRUE(journal.read().empty());
-    release.set_value();
+    first_log.open();
     ASSERT_TRUE(eventually([&] { return journal.read().size() == 41; }));
 
     auto entries = journal.read();
@@ -128,21 +142,19 @@ TEST(CommandLanes, EachLaneKeepsCallOrderAndAProcessCommandComesAfterEarlierData
 
 TEST(CommandLanes, StoppingCarriesOutTheQueuedWritesInOrderAndDropsEverythingElse) {
     Journal journal;
-    Hold hold;
-    core::CommandLanes lanes;
-    lanes.post_process(hold.job(journal, "close"));
-    hold.started.get_future().wait();
-    std::promise<void> release_data;
-    std::shared_future<void> data_released = release_data.get_future().share();
     std::promise<void> data_started;
+    core::CommandLanes lanes;
+    Gate close;
+    Gate big_save;
+    ASSERT_TRUE(occupy(lanes, journal, "close", close));
     lanes.post_data_file(
-        [&, data_released] {
+        [&, opened = big_save.opened()] {
             data_started.set_value();
-            data_released.wait();
+            opened.wait();
             journal.note("big save");
         },
         WhenStopped::carried_out);
-    data_started.get_future().wait();
+    ASSERT_EQ(data_started.get_future().wait_for(60s), std::future_status::ready);
     // Queued behind the big save.
     lanes.post_data_file([&] { journal.note("log line"); }, WhenStopped::carried_out);
     lanes.post_data_file([&] { journal.note("get log"); }, WhenStopped::dropped);
@@ -153,11 +165,11 @@ TEST(CommandLanes, StoppingCarriesOutTheQueuedWritesInOrderAndDropsEverythingEls
     lanes.stop();
     lanes.post_data_file([&] { journal.note("too late"); }, WhenStopped::carried_out);
     lanes.post_process([&] { journal.note("too late"); });
-    release_data.set_value();
+    big_save.open();
     EXPECT_TRUE(lanes.wait_until_data_files_done(60s));
     // The process lane's running command is still held; the data-file lane did not wait for it.
     EXPECT_FALSE(lanes.wait_until_processes_done(10ms));
-    hold.release.set_value();
+    close.open();
     EXPECT_TRUE(lanes.wait_until_processes_done(60s));
 
     EXPECT_EQ(journal.read(), (std::vector<std::string>{"enter close", "big save", "log line",
@@ -170,28 +182,27 @@ TEST(CommandLanes, ASaveMadeWhileACloseWaitsIsWrittenAtOnce) {
     testing_support::TempDir roaming;
     core::Context context = testing_support::make_test_context(roaming.path);
     std::promise<void> tool_started;
-    std::promise<void> release_tool;
-    std::shared_future<void> tool_released = release_tool.get_future().share();
     std::atomic<int> runs{0};
-    // The first tool (the polite taskkill) does not answer until released.
+    std::promise<core::CommandResult> closed;
+    std::promise<core::CommandResult> saved;
+    core::CommandLanes lanes;
+    Gate tool;
+    // The first tool (the polite taskkill) does not answer until the gate opens.
     context.ops.processes.run_hidden =
-        [&, tool_released](
+        [&, opened = tool.opened()](
             const std::string&, const std::vector<std::string>&,
             const platform::ToolWait&) -> std::expected<platform::ProcessOutput, std::string> {
         if (runs++ == 0) {
             tool_started.set_value();
-            tool_released.wait();
+            opened.wait();
         }
         return platform::ProcessOutput{};
     };
-    core::CommandLanes lanes;
     auto runners = lanes.runners([](std::function<void()> task) { task(); });
-    std::promise<core::CommandResult> closed;
-    std::promise<core::CommandResult> saved;
     ASSERT_TRUE(core::invoke_handler(
         context, {"close_program", Json{{"label", "Rig"}, {"pid", 4120}}},
         [&](core::CommandResult result) { closed.set_value(std::move(result)); }, runners));
-    tool_started.get_future().wait();
+    ASSERT_EQ(tool_started.get_future().wait_for(60s), std::future_status::ready);
     ASSERT_TRUE(core::invoke_handler(
         context, {"save_state", Json{{"json", "{\"edited\":true}"}}},
         [&](core::CommandResult result) { saved.set_value(std::move(result)); }, runners));
@@ -203,7 +214,7 @@ TEST(CommandLanes, ASaveMadeWhileACloseWaitsIsWrittenAtOnce) {
     std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_EQ(content, "{\"edited\":true}");
 
-    release_tool.set_value();
+    tool.open();
     EXPECT_EQ(closed.get_future().wait_for(60s), std::future_status::ready);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/processes.h"
 
+#include "posix/process_alive.h"
+#include "support/eventually.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing_support::alive;
+using testing_support::eventually;
 
 void write_script(const fs::path& path, const std::string& body) {
     std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
@@ -155,24 +159,9 @@ TEST(PosixRunHidden, PrefersTheHostsOwnFolderToPath) {
     EXPECT_NE(result->out.find("PrefersTheHostsOwnFolderToPath"), std::string::npos) << result->out;
 }
 
-// Whether a process has ended: it is gone, or a zombie nobody has collected yet.
-bool ended(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat;
-    if (!std::getline(in, stat)) {
-        return true;
-    }
-    return stat.substr(stat.rfind(')') + 2, 1) == "Z";
-}
-
-bool eventually_ended(pid_t pid) {
-    for (auto deadline = std::chrono::steady_clock::now() + 30s;
-         std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(10ms)) {
-        if (ended(pid)) {
-            return true;
-        }
-    }
-    return false;
+// Whether a process has ended, waiting for it as long as it takes.
+bool ends(pid_t pid) {
+    return eventually([pid] { return !alive(pid); });
 }
 
 TEST(PosixRunHidden, AToolPastItsTimeLimitIsEndedWithEverythingItStarted) {
@@ -198,7 +187,7 @@ TEST(PosixRunHidden, AToolPastItsTimeLimitIsEndedWithEverythingItStarted) {
         EXPECT_LT(took, 20s);
         // What the tool wrote before it was ended is kept: here the id of the process it started.
         pid_t started_by_tool = std::stoi(result->out);
-        EXPECT_TRUE(eventually_ended(started_by_tool));
+        EXPECT_TRUE(ends(started_by_tool));
     }
 }
 
@@ -213,20 +202,27 @@ TEST(PosixRunHidden, AToolThatEndsWithinItsLimitGivesItsOutputAsAlways) {
 }
 
 TEST(PosixRunHidden, AToolIsEndedSoonAfterTheAbandonFlagIsRaised) {
+    // The tool marks that it runs once its id is written; only then is the flag raised.
+    testing_support::TempDir folder;
+    const fs::path running = folder.path / "running";
     std::atomic<bool> quitting{false};
+    bool marked = false;
+    std::chrono::steady_clock::time_point raised;
     std::thread quit([&] {
-        std::this_thread::sleep_for(200ms);
+        marked = eventually([&] { return fs::exists(running); });
+        raised = std::chrono::steady_clock::now();
         quitting = true;
     });
-    auto started = std::chrono::steady_clock::now();
     auto result = platform::native_process_ops().run_hidden(
-        "sh", {"-c", "echo $$; sleep 60"}, {.time_limit = 60s, .abandon = &quitting});
-    auto took = std::chrono::steady_clock::now() - started;
+        "sh", {"-c", "echo $$; : > \"$1\"; sleep 60", "sh", running.string()},
+        {.time_limit = 60s, .abandon = &quitting});
+    auto returned = std::chrono::steady_clock::now();
     quit.join();
+    ASSERT_TRUE(marked);
     ASSERT_TRUE(result.has_value()) << result.error();
     EXPECT_EQ(result->cut_short, platform::CutShort::abandoned);
-    EXPECT_LT(took, 20s);
-    EXPECT_TRUE(eventually_ended(std::stoi(result->out)));
+    EXPECT_LT(returned - raised, 20s);
+    EXPECT_TRUE(ends(std::stoi(result->out))) << result->out;
 
     // Raised before the start, it ends the tool at once.
     auto late = platform::native_process_ops().run_hidden(

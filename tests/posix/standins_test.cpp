@@ -8,7 +8,9 @@
 #include "standins/process_table.h"
 #include "standins/test_delay.h"
 
+#include "posix/process_alive.h"
 #include "posix/scoped_env.h"
+#include "support/eventually.h"
 #include "support/temp_dir.h"
 #include "support/test_context.h"
 
@@ -47,21 +49,8 @@ fs::path write_worker(const fs::path& path, bool stubborn = false) {
     return path;
 }
 
-// Waits for something the system does in its own time; the tests never assert on how long.
-template <typename Condition> bool eventually(Condition condition) {
-    for (int i = 0; i < 1000; ++i) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    return condition();
-}
-
-bool alive(pid_t pid) {
-    auto process = standins::read_process(pid);
-    return process && process->state != 'Z';
-}
+using testing_support::alive;
+using testing_support::eventually;
 
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -360,8 +349,9 @@ TEST_F(Standins, CloseProgramGivesUpOnATasklistThatDoesNotAnswer) {
         "Could not run tasklist: it did not finish within 500 milliseconds and was ended";
     ASSERT_FALSE(closed.has_value());
     EXPECT_EQ(closed.error(), error);
-    EXPECT_EQ(read_file(log).substr(22),
-              "FAILED to close \"W\" (pid " + std::to_string(pid) + "): " + error + "\n");
+    EXPECT_EQ(read_file(log), std::string(testing_support::fixed_stamp) +
+                                  "FAILED to close \"W\" (pid " + std::to_string(pid) +
+                                  "): " + error + "\n");
     EXPECT_TRUE(alive(launched.pid));
     for (const auto& process : standins::running_processes()) {
         EXPECT_FALSE(process.parent == ::getpid() && process.name == "tasklist") << process.pid;

@@ -3,6 +3,7 @@
 #include "platform/windows/executable_path.h"
 #include "platform/windows/tool_lookup.h"
 #include "platform/windows/wide_text.h"
+#include "support/eventually.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -265,19 +266,26 @@ TEST(RunHidden, AToolThatEndsWithinItsLimitGivesItsOutputAsAlways) {
 
 TEST(RunHidden, AToolIsEndedSoonAfterTheAbandonFlagIsRaised) {
     using namespace std::chrono_literals;
+    // The tool marks that it runs once its id is written; only then is the flag raised.
+    testing_support::TempDir folder;
+    const fs::path running = folder.path / "running";
     std::atomic<bool> quitting{false};
+    bool marked = false;
+    std::chrono::steady_clock::time_point raised;
     std::thread quit([&] {
-        std::this_thread::sleep_for(300ms);
+        marked = testing_support::eventually([&] { return fs::exists(running); });
+        raised = std::chrono::steady_clock::now();
         quitting = true;
     });
-    auto started = std::chrono::steady_clock::now();
-    auto result = processes().run_hidden(child, {"start-child-and-wait"},
-                                         {.time_limit = 120s, .abandon = &quitting});
-    auto took = std::chrono::steady_clock::now() - started;
+    auto result = processes().run_hidden(
+        child, {"start-child-and-wait", platform::windows::utf8_from_wide(running.native())},
+        {.time_limit = 120s, .abandon = &quitting});
+    auto returned = std::chrono::steady_clock::now();
     quit.join();
+    ASSERT_TRUE(marked);
     ASSERT_TRUE(result.has_value()) << result.error();
     EXPECT_EQ(result->cut_short, platform::CutShort::abandoned);
-    EXPECT_LT(took, 60s);
+    EXPECT_LT(returned - raised, 60s);
     EXPECT_TRUE(ends(static_cast<DWORD>(std::stoul(result->out)))) << result->out;
 }
 

@@ -125,9 +125,10 @@ int window_icon() {
     return 0;
 }
 
-// Starts a copy of itself that waits for ever, with this program's outputs, and writes its id.
-// Then waits for ever too, or ends and leaves the copy holding the outputs.
-int start_child(bool wait) {
+// Starts a copy of itself that waits for ever, with this program's outputs, and writes its id;
+// then creates the marker file, when one is named, to show that the id is written. Then waits for
+// ever too, or ends and leaves the copy holding the outputs.
+int start_child(bool wait, const wchar_t* marker) {
     wchar_t self[MAX_PATH * 4];
     GetModuleFileNameW(nullptr, self, MAX_PATH * 4);
     std::wstring command_line = L"\"" + std::wstring(self) + L"\" wait";
@@ -141,6 +142,14 @@ int start_child(bool wait) {
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
     out(std::to_string(info.dwProcessId));
+    if (marker != nullptr) {
+        HANDLE file = CreateFileW(marker, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            return 92;
+        }
+        CloseHandle(file);
+    }
     if (wait) {
         Sleep(INFINITE);
     }
@@ -179,7 +188,7 @@ int wmain(int argc, wchar_t** argv) {
         Sleep(INFINITE);
     }
     if (mode == L"start-child-and-wait" || mode == L"start-child-and-exit") {
-        return start_child(mode == L"start-child-and-wait");
+        return start_child(mode == L"start-child-and-wait", argc > 2 ? argv[2] : nullptr);
     }
     if (mode == L"exit" && argc == 3) {
         return _wtoi(argv[2]);
