@@ -47,8 +47,9 @@ const roundTrips = {
   burstSize: 100,
   bursts: short ? 2 : 5,
 };
-// The everyday large profile, and one far larger than anyone should need, which must stay fluid.
-const largeProfileSizes = [200, 5000];
+// The everyday large profile, and one far larger than anyone should need, which must stay fluid:
+// its keystroke has a target, in ms.
+const largeProfileSizes = [{ count: 200 }, { count: 5000, keystrokeLimitMs: 50 }];
 
 const kib = (value) => value / 1024; // KiB to MiB
 const percent = (share) => share * 100;
@@ -111,7 +112,7 @@ async function measureAll(display) {
     }
   });
 
-  for (const count of largeProfileSizes) {
+  for (const { count } of largeProfileSizes) {
     await sessions(
       `profile of ${count} programs`,
       settings.largeSessions,
@@ -202,7 +203,7 @@ function rows() {
         target: { kind: 'difference', limit: 20 },
       },
     ),
-    ...largeProfileSizes.flatMap((count) => [
+    ...largeProfileSizes.flatMap(({ count, keystrokeLimitMs }) => [
       row(
         `${count.toLocaleString('en')} programs: start to all rows shown`,
         'ms',
@@ -220,7 +221,7 @@ function rows() {
         'ms',
         of(`keystroke ${count}`, 'application'),
         null,
-        count === 5000 ? { target: { kind: 'at most', limit: 50 } } : {},
+        keystrokeLimitMs ? { target: { kind: 'at most', limit: keystrokeLimitMs } } : {},
       ),
     ]),
     row(
@@ -265,7 +266,7 @@ median from the same run. Reference: the bare web view (bench/bare_webview), unl
   sessions), and ${roundTrips.burstSize} at once;
 - launch: launch_program of /bin/sleep through the powershell stand-in, from the page's call to
   its answer, against spawning /bin/sleep directly; the overhead is the difference;
-- ${largeProfileSizes.join(' and ')} programs: a saved state of that many programs, one in four missing; the
+- ${largeProfileSizes.map(({ count }) => count).join(' and ')} programs: a saved state of that many programs, one in four missing; the
   keystroke is typed into the first row's label once every icon is in, and ends a frame after
   the last answer to a host call it started (the save it starts, and any check of the files);
 - idle: CPU time of the process tree while hidden, as a share of one core.`;

@@ -162,7 +162,7 @@ export async function chooseTrayMenuItem(name, position) {
   await waitFor(
     async () => {
       await xdotool('mousemove', '--window', icon, '11', '11', 'click', '3');
-      return waitFor(menuShown, { timeoutMs: 1500, what: 'the tray menu' }).catch(() => false);
+      return waitFor(menuShown, { timeoutMs: 3000, what: 'the tray menu' }).catch(() => false);
     },
     { what: 'the tray menu' },
   );

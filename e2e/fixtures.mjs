@@ -67,10 +67,10 @@ export function endTree(pid) {
 
 export const statePath = (dirs) => path.join(dirs.appData, 'profiles.json');
 
-/** Writes the saved state the application finds when it starts. */
+/** Writes the saved state the application finds when it starts; a string is written as is. */
 export function seedSavedState(dirs, state) {
   mkdirSync(dirs.appData, { recursive: true });
-  writeFileSync(statePath(dirs), JSON.stringify(state));
+  writeFileSync(statePath(dirs), typeof state === 'string' ? state : JSON.stringify(state));
 }
 
 export const readSavedState = (dirs) => JSON.parse(readFileSync(statePath(dirs), 'utf8'));

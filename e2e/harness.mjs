@@ -284,6 +284,11 @@ export function appsOfEachTest({ beforeStop = () => {} } = {}) {
   };
 }
 
+/** Waits until the page is drawn in full, past its loading screen: its footer shows. */
+export async function waitForFullPage(page, { what = 'the full page' } = {}) {
+  await waitFor(() => page.evaluate(() => !!document.querySelector('footer')), { what });
+}
+
 /** A button of the page found by its visible text or its tooltip, optionally inside an element. */
 export async function pageButton(page, name, within = null) {
   const handle = await page.waitForFunction(

@@ -3,12 +3,12 @@
 // box that says so; values of the wrong type leave a working window, also after a restart; and a
 // profile name written as markup shows as plain text in the native delete box.
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
 import { nativeDialogShown, pressInNativeDialog, waitForNativeDialog } from '../desktop.mjs';
 import { profileRecord, programRecord, readSavedState, seedSavedState, statePath } from '../fixtures.mjs';
-import { appsOfEachTest, artifactsDir, makeHome, sleep, waitFor } from '../harness.mjs';
+import { appsOfEachTest, artifactsDir, makeHome, sleep, waitFor, waitForFullPage } from '../harness.mjs';
 import { pictureOfWindow, writePng } from '../pictures.mjs';
 
 const apps = appsOfEachTest();
@@ -18,10 +18,9 @@ const BOX = '^Corvel Dezuro$';
 const unloadable =
   '{"profiles":{"0":{"id":"p","name":"Contest rig","programs":[{"id":"g","label":"Logger","path":"C:\\\\Ham\\\\log.exe"}]}},"theme":"rack"}';
 
-function homeWithStateText(text) {
+function homeWithUnloadableState() {
   const dirs = makeHome();
-  mkdirSync(dirs.appData, { recursive: true });
-  writeFileSync(statePath(dirs), text);
+  seedSavedState(dirs, unloadable);
   return dirs;
 }
 
@@ -44,14 +43,8 @@ function assertKept(dirs) {
   return kept[0];
 }
 
-async function fullPage(app) {
-  await waitFor(() => app.page.evaluate(() => !!document.querySelector('footer')), {
-    what: 'the full page',
-  });
-}
-
 test('a state the page cannot load is on disk before the first save, and stays after Escape', async () => {
-  const dirs = homeWithStateText(unloadable);
+  const dirs = homeWithUnloadableState();
   const app = await apps.start({ dirs });
   const box = await waitForNativeDialog(BOX);
   // By the time the page tells the user, the old text is in the data folder and saves go on.
@@ -61,27 +54,27 @@ test('a state the page cannot load is on disk before the first save, and stays a
 
   await pressInNativeDialog(BOX, 'Escape');
   await waitFor(async () => !(await nativeDialogShown(BOX)), { what: 'the box to close' });
-  await fullPage(app);
+  await waitForFullPage(app.page);
   assertKept(dirs);
   assert.equal(await app.page.evaluate(() => !!document.querySelector('[role="alert"]')), false);
 });
 
 test('a kill while the box shows loses nothing, and the next start asks nothing', async () => {
-  const dirs = homeWithStateText(unloadable);
+  const dirs = homeWithUnloadableState();
   const app = await apps.start({ dirs });
   await waitForNativeDialog(BOX);
   await apps.stop(app);
   assertKept(dirs);
 
   const again = await apps.start({ dirs });
-  await fullPage(again);
+  await waitForFullPage(again.page);
   await sleep(1000);
   assert.equal(await nativeDialogShown(BOX), false);
   assertKept(dirs);
 });
 
 test('a start by the start-up entry sets the state aside before its first save too', async () => {
-  const dirs = homeWithStateText(unloadable);
+  const dirs = homeWithUnloadableState();
   const app = await apps.start({ dirs, args: ['--autostart'] });
   await defaultStateSaved(dirs);
   assertKept(dirs);
@@ -105,7 +98,7 @@ test('an object in a field leaves a working window, also after a restart', async
   });
   for (const round of ['first start', 'restart']) {
     const app = await apps.start({ dirs });
-    await fullPage(app);
+    await waitForFullPage(app.page);
     const shown = await app.page.evaluate(() => ({
       text: document.body.innerText,
       alert: !!document.querySelector('[role="alert"]'),
@@ -125,9 +118,10 @@ test('an object in a field leaves a working window, also after a restart', async
 });
 
 test('a profile name written as markup is plain text in the delete box', async () => {
-  const markup =
-    '<font size=6 color=red>Your other profiles are damaged.</font> <img src="file:///usr/share/pixmaps/debian-logo.png">';
   const dirs = makeHome();
+  const redPicture = path.join(dirs.home, 'red.png');
+  writePng(redPicture, { width: 48, height: 48, rgb: () => [255, 0, 0] });
+  const markup = `<font size=6 color=red>Your other profiles are damaged.</font> <img src="file://${redPicture}">`;
   seedSavedState(dirs, {
     profiles: [profileRecord('a', 'Shack', []), profileRecord('b', markup, [])],
     activeProfileId: 'a',
@@ -135,16 +129,27 @@ test('a profile name written as markup is plain text in the delete box', async (
     usageStatsEnabled: false,
   });
   const app = await apps.start({ dirs });
-  await fullPage(app);
+  await waitForFullPage(app.page);
   // The delete button shows under the pointer; a click reaches it all the same.
   await app.page.evaluate((name) => {
     const row = [...document.querySelectorAll('aside li')].find((li) => li.textContent.startsWith(name));
     row.querySelector('button[title="Delete profile"]').click();
   }, markup);
   const box = await waitForNativeDialog(BOX);
-  const picture = await pictureOfWindow(box);
+  // A box not yet drawn has no red in it whatever its name would show: its light background
+  // must fill most of it and its dark text show before its colours say anything.
+  const picture = await waitFor(
+    async () => {
+      const shot = await pictureOfWindow(box);
+      const light = shot.count(([r, g, b]) => r > 200 && g > 200 && b > 200);
+      const dark = shot.count(([r, g, b]) => r < 80 && g < 80 && b < 80);
+      return light > 0.6 * shot.width * shot.height && dark > 300 ? shot : null;
+    },
+    { what: 'the delete box drawn' },
+  );
   writePng(path.join(artifactsDir, 'delete-box-markup.png'), picture);
-  // Drawn as markup, the name would be large red letters; as text it is the box's own colour.
+  // Drawn as markup, the name would be large red letters beside a red picture; as text it is the
+  // box's own colour.
   const red = picture.count(([r, g, b]) => r > 180 && g < 90 && b < 90);
   assert.equal(red, 0, 'red pixels in the delete box');
   // One line of ordinary text: far narrower than the sentence drawn at size 6 plus an image.
@@ -158,7 +163,7 @@ test('a profile name written as markup is plain text in the delete box', async (
   );
 });
 
-test('screenshots: a delay too long for its column, the log box with long lines, a drawing failure', async () => {
+test('screenshots: a delay too long for its column, the log box with long lines, and the drawing-failure view brought up by hand', async () => {
   const dirs = makeHome();
   seedSavedState(dirs, {
     profiles: [
@@ -182,7 +187,7 @@ test('screenshots: a delay too long for its column, the log box with long lines,
       `    + CategoryInfo          : InvalidOperation${' '.repeat(120)}\n`.repeat(40),
   );
   const app = await apps.start({ dirs });
-  await fullPage(app);
+  await waitForFullPage(app.page);
   const columns = await app.page.evaluate(() =>
     [...document.querySelectorAll('section label')].slice(0, 3).map((label) => {
       const header = label.parentElement;
@@ -212,8 +217,9 @@ test('screenshots: a delay too long for its column, the log box with long lines,
 
   await app.page.evaluate(() => document.querySelector('button[title="Close"]').click());
 
-  // No saved state can make drawing fail any more; the view is brought up by giving the page's
-  // error boundary the state React gives it when it catches a failure.
+  // No saved state can make drawing fail any more, and the page's view tests show the boundary
+  // catching a real failure; here the view is only brought up, for its look, by giving the
+  // boundary the state React gives it when it catches one.
   const caught = await app.page.evaluate(() => {
     const root = document.getElementById('root');
     const key = Object.keys(root).find((name) => name.startsWith('__reactContainer$'));

@@ -2,21 +2,27 @@
 // the page's commands wait on child processes; ending the application keeps the page's writes,
 // lets a running close finish, and is not held by a tool that never answers.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import {
   chmodSync,
+  closeSync,
+  constants,
   existsSync,
   mkdirSync,
   mkdtempSync,
+  openSync,
   readFileSync,
   readdirSync,
   rmSync,
+  statSync,
   watch,
   writeFileSync,
+  writeSync,
 } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, afterEach, test } from 'node:test';
-import { chooseTrayMenuItem, screenOfDisplay, startTrayHost, windowTree, xdotool } from '../desktop.mjs';
+import { chooseTrayMenuItem, findWindows, screenOfDisplay, startTrayHost, windowTree, xdotool } from '../desktop.mjs';
 import {
   childrenNamed,
   endTree,
@@ -32,6 +38,7 @@ import { appPath, appsOfEachTest, artifactsDir, makeHome, pressButton, sleep, sp
 
 const folder = mkdtempSync(path.join(tmpdir(), 'corvel-e2e-busy-'));
 const launched = new Set();
+const hangingTools = [];
 const endTrays = [];
 
 const { start } = appsOfEachTest();
@@ -45,6 +52,7 @@ afterEach(async () => {
     }
   }
   launched.clear();
+  for (const pid of hangingTools.splice(0)) endTree(pid);
   for (const end of endTrays.splice(0)) end();
 });
 after(() => rmSync(folder, { recursive: true, force: true }));
@@ -141,12 +149,10 @@ test('while closes wait on stubborn programs, the window repaints, the framework
   writeFileSync(path.join(artifactsDir, 'busy-window.png'), await app.page.screenshot());
   assert.ok(!first.equals(second), 'the window was not repainted while a close was waiting');
 
-  const hideShowStarted = Date.now();
   assert.equal(await app.invoke('plugin:window|hide'), null);
   assert.equal(await app.invoke('plugin:window|is_visible'), false);
   assert.equal(await app.invoke('plugin:window|show'), null);
   assert.equal(await app.invoke('plugin:window|is_visible'), true);
-  console.log(`hiding and showing the window took ${Date.now() - hideShowStarted} ms`);
   assert.equal(closesAnswered, false, 'the window commands waited for the closes');
 
   const later = await spawnApp({ dirs: app.dirs });
@@ -231,7 +237,11 @@ test('answers still on their way when the page reloads never settle the new page
 
 test('asked to end during a close, the application keeps the page\'s writes, finishes that close, drops the queued launch and exits with 0', async () => {
   const app = await start();
-  await waitFor(() => existsSync(statePath(app.dirs)), { what: 'the page\'s first save' });
+  const state = statePath(app.dirs);
+  // The page's own start-up saves are over before the pipe below takes the state file's place.
+  await waitFor(() => existsSync(state), { what: 'the page\'s first save' });
+  await app.invoke('get_log');
+  await sleep(1000);
   const stubborn = await launchStubborn(app, 'Stubborn');
   const never = stubbornProgram('Never');
   await app.page.evaluate(
@@ -244,15 +254,40 @@ test('asked to end during a close, the application keeps the page\'s writes, fin
   );
   await waitFor(() => existsSync(`${stubborn.file}.asked`), { what: 'the close to begin' });
 
-  // The page's writes do not wait for the close; the last ones are still queued when the request
-  // to end comes.
+  // The page's writes do not wait for the close.
   await app.invoke('log_message', { message: 'written during the close' });
-  await app.page.evaluate(() => {
+
+  // A read of a pipe that nobody writes to holds the data-file lane for as long as the test
+  // likes, so the writes sent after it are still queued when the request to end comes.
+  rmSync(state);
+  execFileSync('mkfifo', [state]);
+  await app.page.evaluate(async () => {
+    window.__HOST_IPC__.invoke('load_state', {});
     for (let i = 1; i <= 20; i += 1) window.__HOST_IPC__.invoke('log_message', { message: `queued line ${i}` });
     window.__HOST_IPC__.invoke('save_state', { json: '{"kept":true}' });
+    // Answered on the GUI thread once it has handed every call above to its lane.
+    await window.__HOST_IPC__.invoke('plugin:window|is_visible', {});
   });
+  const pipe = await waitFor(
+    () => {
+      try {
+        return openSync(state, constants.O_WRONLY | constants.O_NONBLOCK);
+      } catch {
+        return null; // no reader yet
+      }
+    },
+    { what: 'the read of the pipe to begin' },
+  );
+  assert.ok(!readLaunchLog(app.dirs).includes('queued line'), 'the lines were written before the request to end');
+  assert.ok((await findWindows('^Corvel Dezuro$')).length > 0, 'the window is not shown');
+
   app.browser.disconnect();
   process.kill(app.child.pid, 'SIGTERM');
+  // The window goes just before the lanes are told to stop; a moment later the read is let go.
+  await waitFor(async () => (await findWindows('^Corvel Dezuro$')).length === 0, { what: 'the window to go' });
+  await sleep(500);
+  writeSync(pipe, '{}');
+  closeSync(pipe);
   assert.deepEqual(await app.exited, { code: 0, signal: null }, app.child.output);
 
   const log = readLaunchLog(app.dirs);
@@ -265,7 +300,9 @@ test('asked to end during a close, the application keeps the page\'s writes, fin
   assert.deepEqual([...queued].sort((a, b) => a - b), queued, log);
   assert.ok(!log.includes('"Never"'), log);
   assert.ok(!existsSync(`${never}.started`), 'the queued launch ran');
-  assert.equal(readFileSync(statePath(app.dirs), 'utf8'), '{"kept":true}');
+  // Still the pipe if the last save was dropped; reading that would wait for ever.
+  assert.ok(statSync(state).isFile(), 'the last save is not on disk');
+  assert.equal(readFileSync(state, 'utf8'), '{"kept":true}');
 });
 
 test('a save in flight when the application is asked to end is complete on disk afterwards', async () => {
@@ -303,10 +340,6 @@ test('a save in flight when the application is asked to end is complete on disk 
 
 // Ten minutes: as long as the test runs, the tool never answers.
 const hangs = (tool) => ({ CORVEL_STANDIN_DELAY: `${tool}:600000` });
-const hangingTools = [];
-afterEach(() => {
-  for (const pid of hangingTools.splice(0)) endTree(pid);
-});
 
 /** Waits until the application runs the stand-in of this name, and gives its id. */
 async function runningTool(app, tool) {
@@ -328,12 +361,13 @@ async function renameFirstProfile(app, name) {
   return Date.now() - started;
 }
 
-for (const { tool, what, call, quit } of [
+for (const { tool, what, call, quit, endedAtQuit } of [
   {
     tool: 'schtasks',
     what: 'a schtasks that never answers is ended',
     call: (app) => app.page.evaluate(() => void window.__HOST_IPC__.invoke('get_autostart_status', {})),
     quit: 'tray',
+    endedAtQuit: true,
   },
   {
     tool: 'powershell',
@@ -344,6 +378,7 @@ for (const { tool, what, call, quit } of [
         program,
       ),
     quit: 'SIGTERM',
+    endedAtQuit: false,
   },
 ]) {
   test(`while ${tool} hangs a save is on disk at once and survives Quit; ${what}, the process ends and the next start becomes the instance`, async () => {
@@ -355,19 +390,20 @@ for (const { tool, what, call, quit } of [
     const hanging = await runningTool(app, tool);
 
     const took = await renameFirstProfile(app, 'Saved While A Tool Hangs');
-    console.log(`the save was on disk ${took} ms after it was asked for`);
     // Generous: the tool hangs for ten minutes.
     assert.ok(took < 3000, `the save took ${took} ms`);
 
+    // Looked at before the harness ends the application's process group, which a tool left
+    // behind in that group would go with.
+    const toolAliveAtExit = new Promise((resolve) => app.child.prependListener('exit', () => resolve(isAlive(hanging))));
     app.browser.disconnect();
     const quitAt = Date.now();
     if (quit === 'tray') await chooseTrayMenuItem('Corvel Dezuro', 3);
     else process.kill(app.child.pid, 'SIGTERM');
     assert.deepEqual(await app.exited, { code: 0, signal: null }, app.child.output);
     const quitTook = Date.now() - quitAt;
-    console.log(`the process ended ${quitTook} ms after Quit`);
     assert.ok(quitTook < 20000, `Quit took ${quitTook} ms`);
-    if (tool === 'schtasks') assert.ok(!isAlive(hanging), 'the hanging schtasks still runs');
+    assert.equal(await toolAliveAtExit, !endedAtQuit, `the hanging ${tool} ${endedAtQuit ? 'still runs' : 'was ended'}`);
     assert.equal(readSavedState(dirs).profiles[0].name, 'Saved While A Tool Hangs');
 
     const next = await start({ dirs });

@@ -221,9 +221,13 @@ test('a program that cannot be launched gets its failure badge and the bar ends 
         [...row.querySelectorAll('[role="img"]')].map((badge) => badge.getAttribute('title')),
       ),
     );
-  const badges = await waitFor(async () => ((await rowBadges())[0]?.length === 2 ? rowBadges() : null), {
-    what: 'the missing-file and failure badges on the first row',
-  });
+  const badges = await waitFor(
+    async () => {
+      const shown = await rowBadges();
+      return shown[0]?.length === 2 ? shown : null;
+    },
+    { what: 'the missing-file and failure badges on the first row' },
+  );
   assert.equal(badges.length, 2);
   assert.equal(badges[0][0], 'File not found at this path');
   assert.match(badges[0][1], /^Failed to launch: .+/);

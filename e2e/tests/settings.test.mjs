@@ -15,16 +15,14 @@ import {
   standinsDir,
   writeWaitingProgram,
 } from '../fixtures.mjs';
-import { appsOfEachTest, artifactsDir, makeHome, repoRoot, sleep, waitFor } from '../harness.mjs';
+import { appsOfEachTest, artifactsDir, makeHome, repoRoot, sleep, waitFor, waitForFullPage } from '../harness.mjs';
 
 const apps = appsOfEachTest();
 const launchedPids = new Set();
 
 async function start(options) {
   const app = await apps.start(options);
-  await waitFor(() => app.page.evaluate(() => !!document.querySelector('footer')), {
-    what: 'the full page',
-  });
+  await waitForFullPage(app.page);
   return app;
 }
 
@@ -306,9 +304,7 @@ const OFFER_UPDATE = `(() => {
 async function offerUpdate(app) {
   await app.page.evaluateOnNewDocument(OFFER_UPDATE);
   await app.page.reload();
-  await waitFor(() => app.page.evaluate(() => !!document.querySelector('footer')), {
-    what: 'the page after the reload',
-  });
+  await waitForFullPage(app.page, { what: 'the page after the reload' });
   await press(app.page, 'Update available');
   await waitFor(() => app.page.evaluate(() => !!document.querySelector('[role="alertdialog"]')), {
     what: 'the update prompt',
