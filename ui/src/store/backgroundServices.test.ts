@@ -1,6 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { clearMocks } from '../host';
-import { UPDATE_CHECK_PERIOD_MS, USAGE_PING_PERIOD_MS } from './backgroundServices';
 import { useLauncherStore } from './launcherStore';
 import type { Profile } from './records';
 import { commandsOf, recordHost, savedTexts, settle, type HostCall } from './storeTestHost';
@@ -20,6 +19,11 @@ function profile(id: string, autoBoot: boolean): Profile {
 }
 
 const callsTo = (calls: HostCall[], cmd: string) => calls.filter((c) => c.cmd === cmd);
+
+// Written out rather than taken from the store's constants, so that a wrong period fails here
+// instead of being followed by the test: the Privacy panel promises these.
+const SIX_HOURS = 6 * 60 * 60 * 1000;
+const TEN_MINUTES = 10 * 60 * 1000;
 
 beforeEach(() => {
   useLauncherStore.setState(initial, true);
@@ -120,13 +124,13 @@ describe('startUpdateChecks', () => {
     expect(callsTo(calls, 'check_update')).toHaveLength(1);
     expect(store().updateLatest).toBe('2.1.0');
 
-    await vi.advanceTimersByTimeAsync(UPDATE_CHECK_PERIOD_MS - 1);
+    await vi.advanceTimersByTimeAsync(SIX_HOURS - 1);
     expect(callsTo(calls, 'check_update')).toHaveLength(1);
     await vi.advanceTimersByTimeAsync(1);
     expect(callsTo(calls, 'check_update')).toHaveLength(2);
     expect(store().updateLatest).toBe('2.1.0');
 
-    await vi.advanceTimersByTimeAsync(UPDATE_CHECK_PERIOD_MS);
+    await vi.advanceTimersByTimeAsync(SIX_HOURS);
     expect(callsTo(calls, 'check_update')).toHaveLength(3);
     expect(store().updateLatest).toBeNull();
     expect(savedTexts(calls)).toEqual([]);
@@ -147,7 +151,11 @@ describe('usage statistics', () => {
       { installId, locale: 'de-AT', state: 'start' },
     ]);
 
-    await vi.advanceTimersByTimeAsync(USAGE_PING_PERIOD_MS * 2);
+    await vi.advanceTimersByTimeAsync(TEN_MINUTES - 1);
+    expect(callsTo(calls, 'send_ping')).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(callsTo(calls, 'send_ping')).toHaveLength(2);
+    await vi.advanceTimersByTimeAsync(TEN_MINUTES);
     expect(callsTo(calls, 'send_ping').map((c) => c.args.state)).toEqual([
       'start',
       'alive',
@@ -182,17 +190,17 @@ describe('usage statistics', () => {
     const calls = recordHost();
     useLauncherStore.setState({ installId: 'saved-id-0001', usageStatsEnabled: false });
     store().startUsageStats();
-    await vi.advanceTimersByTimeAsync(USAGE_PING_PERIOD_MS);
+    await vi.advanceTimersByTimeAsync(TEN_MINUTES);
     expect(callsTo(calls, 'send_ping')).toEqual([]);
 
     store().setUsageStatsEnabled(true);
     expect(commandsOf(calls)).toEqual(['save_state']);
     expect(JSON.parse(savedTexts(calls)[0] ?? '{}')).toMatchObject({ usageStatsEnabled: true });
-    await vi.advanceTimersByTimeAsync(USAGE_PING_PERIOD_MS);
+    await vi.advanceTimersByTimeAsync(TEN_MINUTES);
     expect(callsTo(calls, 'send_ping').map((c) => c.args.state)).toEqual(['alive']);
 
     store().setUsageStatsEnabled(false);
-    await vi.advanceTimersByTimeAsync(USAGE_PING_PERIOD_MS);
+    await vi.advanceTimersByTimeAsync(TEN_MINUTES);
     expect(callsTo(calls, 'send_ping')).toHaveLength(1);
     expect(store().installId).toBe('saved-id-0001');
   });
@@ -202,7 +210,7 @@ describe('usage statistics', () => {
     const calls = recordHost({ send_ping: () => Promise.reject('invalid args') });
     useLauncherStore.setState({ installId: 'saved-id-0001' });
     store().startUsageStats();
-    await vi.advanceTimersByTimeAsync(USAGE_PING_PERIOD_MS);
+    await vi.advanceTimersByTimeAsync(TEN_MINUTES);
     expect(callsTo(calls, 'send_ping')).toHaveLength(2);
   });
 
@@ -212,7 +220,7 @@ describe('usage statistics', () => {
     useLauncherStore.setState({ installId: 'first-id-0001' });
     store().startUsageStats();
     useLauncherStore.setState({ installId: 'later-id-0002' });
-    await vi.advanceTimersByTimeAsync(USAGE_PING_PERIOD_MS);
+    await vi.advanceTimersByTimeAsync(TEN_MINUTES);
     expect(callsTo(calls, 'send_ping').map((c) => c.args.installId)).toEqual([
       'first-id-0001',
       'later-id-0002',
