@@ -13,10 +13,13 @@ export function endNotificationBody(
       ? `"${profileName}" finished with ${failures} program(s) that failed.`
       : `"${profileName}" finished — all programs launched.`;
   }
-  if (status === 'closed') {
-    return failures > 0
-      ? `"${profileName}" closed with ${failures} program(s) that failed.`
-      : `"${profileName}" closed — all programs closed.`;
-  }
+  if (status === 'closed') return closedNotificationBody(profileName, failures);
   return null;
+}
+
+/** The desktop notification's text once a profile's launches are closed. */
+export function closedNotificationBody(profileName: string, failures: number): string {
+  return failures > 0
+    ? `"${profileName}" closed with ${failures} program(s) that failed.`
+    : `"${profileName}" closed — all programs closed.`;
 }

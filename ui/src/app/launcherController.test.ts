@@ -5,6 +5,7 @@ import { finish } from '../runner/testHarness';
 import { useLauncherStore } from '../store/launcherStore';
 import type { Profile, ProgramEntry } from '../store/records';
 import { settle } from '../store/storeTestHost';
+import { runBarState } from '../views/run/runBarState';
 import { deferred } from '../views/testKit/viewTestKit';
 import {
   CLOSE_WHILE_BUSY_QUESTION,
@@ -806,6 +807,28 @@ describe('bar actions', () => {
     expect(launched()).toEqual(['a1']);
   });
 
+  it('shows the held countdown after Skip while paused, for as long as the pause lasts', async () => {
+    host();
+    const station = profile('A', ['a1', 'a2', 'a3'], { interDelaySeconds: 5 });
+    seed([station]);
+    controller.run();
+    await vi.advanceTimersByTimeAsync(1_500);
+    controller.pauseToggle();
+    controller.skip();
+    await vi.advanceTimersByTimeAsync(500);
+    expect(launched()).toEqual(['a1', 'a2']);
+
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(launched()).toEqual(['a1', 'a2']);
+    expect(view().run).toMatchObject({ status: 'waiting-between', activeProgramIndex: 1 });
+    const bar = runBarState(station, view().run, view().chainRunning);
+    expect([bar.text, bar.showPauseAndSkip, view().run.paused]).toEqual(['Paused', true, true]);
+
+    controller.pauseToggle();
+    await vi.advanceTimersByTimeAsync(6_000);
+    expect(launched()).toEqual(['a1', 'a2', 'a3']);
+  });
+
   it('skips the countdown', async () => {
     host();
     seed([profile('A', ['a1'], { initialDelaySeconds: 30 })]);
@@ -870,5 +893,79 @@ describe('end notifications', () => {
     controller.run();
     await settle();
     expect(status()).toBe('done');
+  });
+});
+
+describe('end notifications of one Close all', () => {
+  // Launched in this order: A (a1 100, a2 101), B (b1 102), C (c1 103), A again (a1 104, a2 105);
+  // then a2 leaves A and C is deleted. Close all closes B, then A's list, then what no profile
+  // holds, newest first: a2 105 (A), c1 103 (C), a2 101 (A).
+  it.each([
+    {
+      case: 'each profile once, after its last launch',
+      events: [
+        'close b1 102',
+        'tell "B" closed — all programs closed.',
+        'close a1 104',
+        'close a1 100',
+        'close a2 105',
+        'close c1 103',
+        'tell "C" closed — all programs closed.',
+        'close a2 101',
+        'tell "A" closed — all programs closed.',
+      ],
+    },
+    {
+      case: 'with the failures of all its runs',
+      failPids: [104, 101],
+      events: [
+        'close b1 102',
+        'tell "B" closed — all programs closed.',
+        'close a1 104',
+        'close a1 100',
+        'close a2 105',
+        'close c1 103',
+        'tell "C" closed — all programs closed.',
+        'close a2 101',
+        'tell "A" closed with 2 program(s) that failed.',
+      ],
+    },
+    {
+      case: 'none for a profile whose last launches a Stop left running',
+      stopAtPid: 105,
+      events: [
+        'close b1 102',
+        'tell "B" closed — all programs closed.',
+        'close a1 104',
+        'close a1 100',
+        'close a2 105',
+      ],
+    },
+  ])('$case', async ({ failPids = [], stopAtPid, events }) => {
+    host({
+      close_program: (args) => {
+        if (args.pid === stopAtPid) controller.stop();
+        return failPids.includes(args.pid as number) ? Promise.reject('access denied') : null;
+      },
+    });
+    seed([profile('A', ['a1', 'a2']), profile('B', ['b1']), profile('C', ['c1'])]);
+    for (const id of ['A', 'B', 'C', 'A']) {
+      store().setActiveProfile(id);
+      controller.run();
+      await settle();
+    }
+    store().removeProgram('A', 'a2');
+    store().deleteProfile('C');
+    calls.length = 0;
+
+    await finish(controller.closeAllProfiles());
+    const shown = calls.flatMap((call) => {
+      if (call.cmd === 'close_program') return [`close ${call.args.label} ${call.args.pid}`];
+      if (call.cmd === 'plugin:notification|notify') {
+        return [`tell ${(call.args.options as { body: string }).body}`];
+      }
+      return [];
+    });
+    expect(shown).toEqual(events);
   });
 });

@@ -18,7 +18,7 @@ import {
   SequenceRunner,
   sleepUnlessStopped,
   sleepUntil,
-  type LeftoverGroup,
+  type Launch,
   type RunState,
   type RunStatus,
   type StateCallback,
@@ -29,7 +29,8 @@ import { useLauncherStore } from '../store/launcherStore';
 import type { Profile, Theme } from '../store/records';
 import type { LauncherFields } from '../store/storeTypes';
 import { showMessage } from '../store/showMessage';
-import { endNotificationBody, NOTIFICATION_TITLE } from './endNotification';
+import { CloseAllEnds, type CloseEnd } from './closeAllEnds';
+import { closedNotificationBody, endNotificationBody, NOTIFICATION_TITLE } from './endNotification';
 
 export const TRAY_RUN_EVENT = 'tray-run-requested';
 const AUTOSTART_FLAG = '--autostart';
@@ -58,6 +59,10 @@ const store = () => useLauncherStore.getState();
 
 function applyTheme(theme: Theme): void {
   document.documentElement.setAttribute('data-theme', theme);
+}
+
+function notify(body: string): void {
+  sendNotification({ title: NOTIFICATION_TITLE, body }).catch(() => undefined);
 }
 
 async function askNotificationPermission(): Promise<void> {
@@ -178,7 +183,9 @@ export class LauncherController {
         showMessage(NOTHING_TO_CLOSE);
         return;
       }
-      await this.runSteps(this.closeAllSteps(), stop);
+      const ends = new CloseAllEnds();
+      await this.runSteps(this.closeAllSteps(ends), stop);
+      if (!stop.value) for (const end of ends.remaining()) this.notifyClosed(end);
     });
   };
 
@@ -340,18 +347,31 @@ export class LauncherController {
   }
 
   /** Each profile with kept launches, last first; then what no profile holds, found only then. */
-  private *closeAllSteps(): Generator<ChainStep> {
+  private *closeAllSteps(ends: CloseAllEnds): Generator<ChainStep> {
     const hasWork = (profile: Profile) => hasLaunchesOf(profile, this.runner.getLaunches());
     const ids = [...store().profiles]
       .reverse()
       .filter(hasWork)
       .map((profile) => profile.id);
-    for (const id of ids) yield this.profileStep(id, (profile) => this.closeRun(profile), hasWork);
+    for (const id of ids) {
+      yield this.profileStep(
+        id,
+        (profile) =>
+          this.closeRun(profile.id, profile, ends, (onState) =>
+            this.runner.runClose(profile, onState),
+          ),
+        hasWork,
+      );
+    }
     for (const group of leftoverGroups(this.runner.getLaunches(), store().profiles)) {
       yield () => {
         const kept = this.runner.getLaunches();
         if (!group.launches.some((launch) => kept.includes(launch))) return null;
-        return () => this.closeLeftovers(group);
+        // No row stands for these launches, but they are still the closes of their profile.
+        return () =>
+          this.closeRun(null, group.profile, ends, (onState) =>
+            this.runner.runCloseLeftovers(group, onState),
+          );
       };
     }
   }
@@ -360,22 +380,40 @@ export class LauncherController {
     return this.runner.run(profile, this.showRun(profile.id, profile.name));
   }
 
-  private closeRun(profile: Profile): Promise<void> {
-    return this.runner.runClose(profile, this.showRun(profile.id, profile.name));
+  /**
+   * One close run of a Close all. Its end is told of only once the profile's last launch has
+   * been tried, with the failures of all of its runs.
+   */
+  private async closeRun(
+    shownProfileId: string | null,
+    profile: Pick<Profile, 'id' | 'name'>,
+    ends: CloseAllEnds,
+    start: (onState: StateCallback) => Promise<readonly Launch[]>,
+  ): Promise<void> {
+    const show = this.showRun(shownProfileId, profile.name, false);
+    let last: RunState = IDLE_RUN_STATE;
+    const tried = await start((state) => {
+      last = state;
+      show(state);
+    });
+    // A stopped run, or one that found nothing left to close, tells of nothing.
+    if (last.status !== 'closed') return;
+    const kept = this.runner.getLaunches();
+    const end = ends.runClosed(profile.id, profile.name, last.failed, tried, kept);
+    if (end) this.notifyClosed(end);
   }
 
-  private closeLeftovers(group: LeftoverGroup): Promise<void> {
-    return this.runner.runCloseLeftovers(group, this.showRun(null, group.profile.name));
-  }
-
-  /** Makes the run about to start the one the page shows; gives it its state callback. */
-  private showRun(profileId: string | null, profileName: string): StateCallback {
+  /**
+   * Makes the run about to start the one the page shows; gives it its state callback. A run that
+   * is not to tell of its own end leaves that to its caller.
+   */
+  private showRun(profileId: string | null, profileName: string, toldOfEnd = true): StateCallback {
     const shown: ShownRun = { profileId, profileName };
     this.shownRun = shown;
     return (state) => {
       if (this.shownRun !== shown) return;
       if (RESTING_STATUSES.includes(state.status)) this.shownRun = null;
-      this.setRun(state, shown.profileName);
+      this.setRun(state, toldOfEnd ? shown.profileName : null);
     };
   }
 
@@ -388,8 +426,11 @@ export class LauncherController {
 
   private notifyEnd(run: RunState, profileName: string): void {
     const body = endNotificationBody(run.status, profileName, Object.keys(run.failed).length);
-    if (body === null) return;
-    sendNotification({ title: NOTIFICATION_TITLE, body }).catch(() => undefined);
+    if (body !== null) notify(body);
+  }
+
+  private notifyClosed(end: CloseEnd): void {
+    notify(closedNotificationBody(end.profileName, end.failures));
   }
 
   private update(change: Partial<RunView>): void {

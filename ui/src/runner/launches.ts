@@ -9,12 +9,11 @@ export interface Launch {
   readonly profile: RunnerProfile;
 }
 
-/** A kept launch to close, with the label to close it by and its row in the profile, if any. */
+/** A kept launch to close, with the label to close it by and its place in the close run's list. */
 export interface CloseTarget {
   readonly launch: Launch;
   readonly label: string;
-  /** Position of its program in the profile being closed; null for a launch no profile holds. */
-  readonly index: number | null;
+  readonly index: number;
 }
 
 /** Launches closed together in one close run, under the profile they were launched from. */

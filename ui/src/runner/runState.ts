@@ -10,16 +10,26 @@ export type RunStatus =
   | 'waiting-close-between'
   | 'closed';
 
-/** What the runner publishes after every step, for the views to show. */
+/**
+ * What the runner publishes after every step, for the views to show. It names the run's own
+ * profile and list, so the bar and the rows show the run as it is, whatever list is on screen.
+ */
 export interface RunState {
   status: RunStatus;
-  /** Position in the profile's list of the program concerned; null when none is. */
+  /** Position in `programs` of the program concerned; null when none is. */
   activeProgramIndex: number | null;
   /** Seconds left in the running countdown; null outside countdowns. */
   secondsRemaining: number | null;
   paused: boolean;
   /** Failure text by program id for the current run; a copy, never the runner's own map. */
   failed: Readonly<Record<string, string>>;
+  /**
+   * The profile whose rows stand for the run's programs; null when no row does (nothing has run,
+   * or the run closes launches that no profile holds any more).
+   */
+  profileId: string | null;
+  /** The programs the run works through, as they were when it started. */
+  programs: readonly RunnerProgram[];
 }
 
 export const LAUNCH_STATUSES: readonly RunStatus[] = [
@@ -41,6 +51,8 @@ export const IDLE_RUN_STATE: RunState = Object.freeze({
   secondsRemaining: null,
   paused: false,
   failed: Object.freeze(failureRecord(new Map())),
+  profileId: null,
+  programs: Object.freeze([]),
 });
 
 /**

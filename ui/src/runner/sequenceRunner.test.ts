@@ -23,10 +23,8 @@ describe('launch run', () => {
     const runner = new SequenceRunner();
     await finish(runner.run(profile([], 5, 5), h.onState));
     await finish(runner.runClose(profile([], 5, 5), h.onState));
-    expect(h.states.map(({ at: _at, ...state }) => state)).toEqual([
-      IDLE_RUN_STATE,
-      IDLE_RUN_STATE,
-    ]);
+    const idle = { ...IDLE_RUN_STATE, profileId: 'station' };
+    expect(h.states.map(({ at: _at, ...state }) => state)).toEqual([idle, idle]);
     expect(h.logs).toEqual([]);
     expect(h.calls).toEqual([]);
   });
@@ -41,6 +39,11 @@ describe('launch run', () => {
     await finish(runner.run(profile(programs), h.onState));
 
     expect(h.trace()).toEqual(['launching 0', 'launching 1', 'done 1']);
+    // Every state names the run's own profile and list, whatever list the page shows.
+    for (const state of h.states) {
+      expect(state.profileId).toBe('station');
+      expect(state.programs).toBe(programs);
+    }
     expect(h.calls).toEqual([
       [
         'launch_program',
@@ -100,7 +103,27 @@ describe('launch run', () => {
     expect(h.states[3].at).toBeLessThanOrEqual(2000);
   });
 
-  it('ends a paused countdown on skip, keeps the pause and holds the next countdown', async () => {
+  it('spends a skip during the settle delay on that delay alone', async () => {
+    const h = makeHarness();
+    const runner = new SequenceRunner();
+    const done = runner.run(profile([program('a'), program('b')], 10, 3), h.onState);
+    await vi.advanceTimersByTimeAsync(1500);
+    runner.skip();
+    await finish(done);
+    expect(h.trace()).toEqual([
+      'waiting-initial 10',
+      'waiting-initial 9',
+      'launching 0',
+      'waiting-between 0 3',
+      'waiting-between 0 2',
+      'waiting-between 0 1',
+      'waiting-between 0 0',
+      'launching 1',
+      'done 1',
+    ]);
+  });
+
+  it('ends a paused countdown on skip, keeps the pause and shows the next countdown held', async () => {
     const h = makeHarness();
     const runner = new SequenceRunner();
     const done = runner.run(profile([program('a'), program('b'), program('c')], 0, 5), h.onState);
@@ -111,16 +134,17 @@ describe('launch run', () => {
 
     runner.skip();
     await vi.advanceTimersByTimeAsync(250);
-    expect(h.trace().slice(2)).toEqual(['launching 1']);
-    expect(h.states[2].paused).toBe(true);
+    // Once the skipped-to program is launched, the countdown after it shows itself held.
+    expect(h.trace().slice(2)).toEqual(['launching 1', 'waiting-between 1 5']);
+    expect(h.states.slice(2).map((state) => state.paused)).toEqual([true, true]);
     expect(runner.isPaused).toBe(true);
 
     await vi.advanceTimersByTimeAsync(10_000);
-    expect(h.states).toHaveLength(3);
+    expect(h.states).toHaveLength(4);
 
     runner.togglePause();
     await finish(done);
-    expect(h.trace().slice(3)).toEqual([
+    expect(h.trace().slice(4)).toEqual([
       'waiting-between 1 5',
       'waiting-between 1 4',
       'waiting-between 1 3',
@@ -247,7 +271,9 @@ describe('close run', () => {
     const runner = new SequenceRunner();
     const station = profile([program('a')]);
     await finish(runner.run(station, () => {}));
-    await finish(runner.runClose(station, h.onState));
+    // A close that failed was tried all the same.
+    const tried = await finish(runner.runClose(station, h.onState));
+    expect(tried.map((launch) => launch.pid)).toEqual([77]);
 
     expect(h.trace()).toEqual(['closing 0', 'closed']);
     expect(h.states.at(-1)!.failed).toEqual({ a: 'taskkill failed: access denied' });
@@ -285,12 +311,15 @@ describe('close run', () => {
     const runner = new SequenceRunner();
     const [a, b, c] = [program('a'), program('b'), program('c')];
     await finish(runner.run(profile([a, b, c]), () => {}));
-    await finish(runner.runClose(profile([c, a]), h.onState));
+    const reordered = profile([c, a]);
+    await finish(runner.runClose(reordered, h.onState));
     expect(h.calls.filter(([cmd]) => cmd === 'close_program')).toEqual([
       ['close_program', { label: 'Program a', pid: 10 }],
       ['close_program', { label: 'Program c', pid: 12 }],
     ]);
     expect(h.trace()).toEqual(['closing 1', 'closing 0', 'closed']);
+    // Its positions are those of the list it closes by.
+    expect(h.states.every((state) => state.programs === reordered.programs)).toBe(true);
     expect(kept(runner)).toEqual([['b', 11]]);
   });
 });
@@ -522,7 +551,7 @@ describe('a stopped run, when another run starts before it has ended', () => {
 });
 
 describe('close run of left-over launches', () => {
-  it('closes them newest first under their profile as launched, with no row to point at', async () => {
+  it('closes them newest first under their profile as launched, under no row', async () => {
     let pid = 10;
     const h = makeHarness({ launch: () => pid++ });
     const runner = new SequenceRunner();
@@ -538,13 +567,18 @@ describe('close run of left-over launches', () => {
       ['Program a', 10],
     ]);
     expect(h.trace()).toEqual([
-      'closing',
-      'waiting-close-between 2',
-      'waiting-close-between 1',
-      'waiting-close-between 0',
-      'closing',
+      'closing 0',
+      'waiting-close-between 0 2',
+      'waiting-close-between 0 1',
+      'waiting-close-between 0 0',
+      'closing 1',
       'closed',
     ]);
+    // The run's list is what it closes, so the bar can name each; no profile's rows stand for it.
+    for (const state of h.states) {
+      expect(state.profileId).toBeNull();
+      expect(state.programs.map((p) => p.label)).toEqual(['Program b', 'Program a']);
+    }
     expect(h.logs).toEqual([
       '--- closing sequence: "Gone" (2 program(s)) ---',
       '--- close sequence complete ---',

@@ -81,8 +81,8 @@ export class SequenceRunner {
 
   async run(profile: RunnerProfile, onState: StateCallback): Promise<void> {
     const control = this.startRun();
-    const publish = publisher(control, onState);
     const programs = profile.programs;
+    const publish = publisher(control, onState, { profileId: profile.id, programs });
     if (programs.length === 0) {
       publish('idle', null, null);
       return;
@@ -131,38 +131,56 @@ export class SequenceRunner {
     publish('done', programs.length - 1, null);
   }
 
-  /** Closes the profile's kept launches: programs in reverse order, each newest launch first. */
-  runClose(profile: RunnerProfile, onState: StateCallback): Promise<void> {
-    return this.closeRun(profile, closeTargetsOf(profile, this.launches), onState);
+  /**
+   * Closes the profile's kept launches: programs in reverse order, each newest launch first.
+   * Gives the launches it tried to close, whether the close succeeded or not.
+   */
+  runClose(profile: RunnerProfile, onState: StateCallback): Promise<readonly Launch[]> {
+    const targets = closeTargetsOf(profile, this.launches);
+    return this.closeRun(
+      profile,
+      { profileId: profile.id, programs: profile.programs },
+      targets,
+      onState,
+    );
   }
 
   /**
    * Closes launches that no profile holds any more, newest first, under the name and delay of the
-   * profile they were launched from; no row of the shown profile stands for them.
+   * profile they were launched from; no row of any profile stands for them. Gives the launches it
+   * tried to close.
    */
-  runCloseLeftovers(group: LeftoverGroup, onState: StateCallback): Promise<void> {
-    const targets = group.launches
-      .filter((launch) => this.launches.includes(launch))
-      .map((launch) => ({ launch, label: launch.program.label, index: null }));
-    return this.closeRun(group.profile, targets, onState);
+  runCloseLeftovers(group: LeftoverGroup, onState: StateCallback): Promise<readonly Launch[]> {
+    const launches = group.launches.filter((launch) => this.launches.includes(launch));
+    const programs = launches.map((launch) => launch.program);
+    const targets = launches.map((launch, index) => ({
+      launch,
+      label: launch.program.label,
+      index,
+    }));
+    return this.closeRun(group.profile, { profileId: null, programs }, targets, onState);
   }
 
+  /** Closes the targets; `list` is the run's own list, in which each target has its place. */
   private async closeRun(
     profile: RunnerProfile,
+    list: RunList,
     targets: readonly CloseTarget[],
     onState: StateCallback,
-  ): Promise<void> {
+  ): Promise<readonly Launch[]> {
     const control = this.startRun();
-    const publish = publisher(control, onState);
+    const publish = publisher(control, onState, list);
+    const tried: Launch[] = [];
     if (targets.length === 0) {
       publish('idle', null, null);
-      return;
+      return tried;
     }
 
     logLine(`--- closing sequence: "${profile.name}" (${targets.length} program(s)) ---`);
     for (let k = 0; k < targets.length; k++) {
       const { launch, label, index } = targets[k];
       publish('closing', index, null);
+      tried.push(launch);
       try {
         await this.hostCommand<unknown>('close_program', { label, pid: launch.pid });
         this.launches = this.launches.filter((kept) => kept !== launch);
@@ -178,7 +196,7 @@ export class SequenceRunner {
       }
       if (control.cancelled) {
         logLine('close sequence stopped by user');
-        return;
+        return tried;
       }
     }
 
@@ -188,6 +206,7 @@ export class SequenceRunner {
         : '--- close sequence complete ---',
     );
     publish('closed', null, null);
+    return tried;
   }
 
   /** Counts `seconds` down, one tick a second and a final tick of 0; a stop or skip ends it early. */
@@ -197,13 +216,19 @@ export class SequenceRunner {
     onTick: (remaining: number) => void,
   ): Promise<void> {
     let remaining = seconds;
+    let shown = false;
     while (remaining > 0) {
       // Skip comes first so that it also ends a paused countdown.
       if (control.cancelled || control.skipRequested) return;
       if (control.paused) {
+        // A countdown that starts paused (after a skip while paused) still shows where the run
+        // holds, so the bar offers Resume rather than the launch before it.
+        if (!shown) onTick(remaining);
+        shown = true;
         await sleep(PAUSE_RECHECK_MS);
         continue;
       }
+      shown = true;
       onTick(remaining);
       await sleep(TICK_MS);
       remaining -= 1;
@@ -226,7 +251,11 @@ export class SequenceRunner {
   }
 }
 
-function publisher(control: RunControl, onState: StateCallback) {
+/** A run's own list, and the profile whose rows stand for it (none for left-over launches). */
+type RunList = Pick<RunState, 'profileId' | 'programs'>;
+
+/** Publishes the steps of one run: each state names the run's own profile and list. */
+function publisher(control: RunControl, onState: StateCallback, list: RunList) {
   return (status: RunStatus, activeProgramIndex: number | null, secondsRemaining: number | null) =>
     onState({
       status,
@@ -234,6 +263,8 @@ function publisher(control: RunControl, onState: StateCallback) {
       secondsRemaining,
       paused: control.paused,
       failed: failureRecord(control.failed),
+      profileId: list.profileId,
+      programs: list.programs,
     });
 }
 

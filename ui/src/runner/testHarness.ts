@@ -69,12 +69,12 @@ export function profile(
   return { id: 'station', name: 'Station', initialDelaySeconds, interDelaySeconds, programs };
 }
 
-/** Lets the fake clock run until `promise` settles (or `limitMs` has passed). */
-export async function finish(promise: Promise<void>, limitMs = 120_000): Promise<void> {
+/** Lets the fake clock run until `promise` settles (or `limitMs` has passed); gives its value. */
+export async function finish<T>(promise: Promise<T>, limitMs = 120_000): Promise<T> {
   let settled = false;
   void promise.then(() => (settled = true));
   for (let elapsed = 0; !settled && elapsed < limitMs; elapsed += 50) {
     await vi.advanceTimersByTimeAsync(50);
   }
-  await promise;
+  return promise;
 }

@@ -110,7 +110,7 @@ it('offers a copy of a saved state it could not read, once the page shows', asyn
   expect(useLauncherStore.getState().unreadableState).toBeNull();
 });
 
-it('applies the one run state to whichever profile is shown', async () => {
+it('shows the run as the runner holds it while another profile is shown', async () => {
   const launch = deferred<number>();
   const second = {
     id: 'p2',
@@ -128,7 +128,7 @@ it('applies the one run state to whichever profile is shown', async () => {
   expect(screen.getByRole('status').textContent).toBe('Launching "Rig"');
 
   act(() => useLauncherStore.getState().setActiveProfile('p2'));
-  expect(screen.getByRole('status').textContent).toBe('Launching "Tuner"');
+  expect(screen.getByRole('status').textContent).toBe('Launching "Rig"');
   expect(screen.getByRole('button', { name: 'Stop' })).toBeTruthy();
   await act(async () => {
     launch.resolve(7);

@@ -32,11 +32,20 @@ const station: Profile = {
   })),
 };
 
+/** Programs by label, each its own id. */
+const programsOf = (...labels: string[]) =>
+  labels.map((label) => ({ ...station.programs[0]!, id: label.toLowerCase(), label }));
+
+/** A state of a run over `station`'s list unless `list` gives the run another. */
 function runState(
   status: RunStatus,
   index: number | null = null,
   seconds: number | null = null,
-  extra: { paused?: boolean; failures?: number } = {},
+  extra: {
+    paused?: boolean;
+    failures?: number;
+    list?: Pick<RunState, 'profileId' | 'programs'>;
+  } = {},
 ): RunState {
   const failed: Record<string, string> = {};
   for (let i = 0; i < (extra.failures ?? 0); i++) failed[`f${i}`] = 'program not found';
@@ -46,8 +55,17 @@ function runState(
     secondsRemaining: seconds,
     paused: extra.paused ?? false,
     failed,
+    ...(extra.list ?? { profileId: station.id, programs: station.programs }),
   };
 }
+
+// Another profile's run, while `station` is shown: its list is longer than the one on screen.
+const OTHER_RUN = {
+  profileId: 'other',
+  programs: programsOf('One', 'Two', 'Three', 'Four', 'Five', 'Six', 'Seven'),
+};
+// Launches no profile holds any more, closed under no profile's rows.
+const LEFTOVER_RUN = { profileId: null, programs: programsOf('Gone') };
 
 function renderBar(run: RunState, chainRunning = false, profile = station) {
   const actions = {
@@ -159,10 +177,10 @@ describe('each run state', () => {
       PAUSED,
     ],
     [
-      'launching beyond the shown list',
-      runState('launching', 6),
+      "launching another profile's program beyond the shown list",
+      runState('launching', 6, null, { list: OTHER_RUN }),
       false,
-      'Launching program 7',
+      'Launching "Seven"',
       'rack-500',
       'lit light',
       ['Stop'],
@@ -205,19 +223,19 @@ describe('each run state', () => {
       ['Stop'],
     ],
     [
-      'closing beyond the shown list',
-      runState('closing', 9),
-      false,
-      'Closing program 10',
+      "closing another profile's program beyond the shown list",
+      runState('closing', 4, null, { list: OTHER_RUN }),
+      true,
+      'Closing "Five"',
       'rack-500',
       'lit light',
       ['Stop'],
     ],
     [
       'closing a program no profile holds any more',
-      runState('closing'),
+      runState('closing', 0, null, { list: LEFTOVER_RUN }),
       true,
-      'Closing…',
+      'Closing "Gone"',
       'rack-500',
       'lit light',
       ['Stop'],

@@ -8,6 +8,7 @@ const at = (status: RunStatus, activeProgramIndex: number | null): RunState => (
   activeProgramIndex,
 });
 
+// Positions are those of the rows' programs in the run's own list.
 describe('ledClassFor', () => {
   it.each([
     ['idle, no position', 0, at('idle', null), 'text-rack-600'],
@@ -19,6 +20,8 @@ describe('ledClassFor', () => {
     ['the last row after a run', 3, at('done', 3), 'text-phos-400'],
     ['the row being closed', 2, at('closing', 2), 'text-phos-400'],
     ['a row after the one being closed', 3, at('closing', 2), 'text-rack-600'],
+    ['a program the run does not hold', undefined, at('launching', 1), 'text-rack-600'],
+    ['a program the run does not hold, after a run', undefined, at('done', 3), 'text-rack-600'],
   ])('%s', (_case, position, run, expected) => {
     expect(ledClassFor(position, run)).toBe(expected);
   });

@@ -24,28 +24,26 @@ export interface RunBarState {
   runDisabled: boolean;
 }
 
-function programName(profile: Profile, run: RunState, verb: 'Launching' | 'Closing'): string {
-  const index = run.activeProgramIndex;
-  // A close of programs that no profile holds any more has no row to name.
-  if (index === null) return `${verb}…`;
-  const program = profile.programs[index];
-  // Another profile may be shown while the run goes on, and its list may be shorter.
-  return program ? `${verb} "${program.label}"` : `${verb} program ${index + 1}`;
+/** The program the run is at, named from the run's own list: the list on screen may differ. */
+function programName(run: RunState, verb: 'Launching' | 'Closing'): string {
+  const program =
+    run.activeProgramIndex === null ? undefined : run.programs[run.activeProgramIndex];
+  return program ? `${verb} "${program.label}"` : `${verb}…`;
 }
 
-function runStatusText(profile: Profile, run: RunState, failures: number): string {
+function runStatusText(run: RunState, failures: number): string {
   const seconds = run.secondsRemaining;
   switch (run.status) {
     case 'waiting-initial':
       return run.paused ? 'Settling — paused' : `Settling — launching in ${seconds}s`;
     case 'launching':
-      return programName(profile, run, 'Launching');
+      return programName(run, 'Launching');
     case 'waiting-between':
       return run.paused ? 'Paused' : `Next program in ${seconds}s`;
     case 'done':
       return failures > 0 ? `Complete — ${failures} failed` : 'Sequence complete';
     case 'closing':
-      return programName(profile, run, 'Closing');
+      return programName(run, 'Closing');
     case 'waiting-close-between':
       return run.paused ? 'Paused' : `Closing next in ${seconds}s`;
     case 'closed':
@@ -67,7 +65,7 @@ export function runBarState(profile: Profile, run: RunState, chainRunning: boole
   const text =
     chainRunning && !launching && !closing
       ? 'Moving to next profile…'
-      : runStatusText(profile, run, failures);
+      : runStatusText(run, failures);
 
   let tone: RunBarTone = 'plain';
   if (ended && failures > 0) tone = 'failure';

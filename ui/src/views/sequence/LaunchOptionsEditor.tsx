@@ -54,7 +54,7 @@ export function LaunchOptionsEditor({
         <button
           type="button"
           onClick={onDone}
-          className="text-help uppercase text-rack-600 transition-colors hover:text-amber-400"
+          className="text-help text-rack-600 transition-colors hover:text-amber-400"
         >
           Done
         </button>

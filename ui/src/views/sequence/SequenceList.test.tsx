@@ -382,6 +382,11 @@ describe('badges and lights', () => {
   });
 
   it('shows a failed launch with an empty error text, and the badges in their order', () => {
+    const programs = [
+      program('a', { label: 'Silent' }),
+      program('b', { label: 'Loud', runAsAdmin: true }),
+      program('c', { label: 'Fine' }),
+    ];
     const run: RunState = {
       ...IDLE_RUN_STATE,
       status: 'done',
@@ -392,19 +397,10 @@ describe('badges and lights', () => {
           ['b', 'The system cannot find the file specified.'],
         ]),
       ),
+      profileId: 'p',
+      programs,
     };
-    showList(
-      [
-        profile('p', {
-          programs: [
-            program('a', { label: 'Silent' }),
-            program('b', { label: 'Loud', runAsAdmin: true }),
-            program('c', { label: 'Fine' }),
-          ],
-        }),
-      ],
-      { run },
-    );
+    showList([profile('p', { programs })], { run });
     expect(badgesOf(rowOf('Silent'))).toEqual(['Failed to launch: ']);
     expect(badgesOf(rowOf('Loud'))).toEqual([
       'Runs elevated (UAC prompt)',
@@ -413,24 +409,22 @@ describe('badges and lights', () => {
     expect(badgesOf(rowOf('Fine'))).toEqual([]);
   });
 
-  it('lights rows by position for whichever profile is shown, without its failures', () => {
+  it("shows a run's failures only on its own profile's rows", () => {
     const run: RunState = {
       ...IDLE_RUN_STATE,
       status: 'done',
-      activeProgramIndex: 2,
+      activeProgramIndex: 3,
       failed: failureRecord(new Map([['A', 'no']])),
+      profileId: 'p',
+      programs: FOUR,
     };
-    const others = ['W', 'X', 'Y', 'Z'].map((id) => program(id));
+    // An imported profile may hold a program under the same id.
+    const others = ['A', 'X'].map((id) => program(id, { label: `other ${id}` }));
     showList([profile('p', { programs: FOUR }), profile('q', { programs: others })], { run });
-    const lights = () => screen.getAllByTestId('status-light').map((light) => light.className);
-    const before = lights();
-    // Rows passed, the row reached (lit) and the row not reached each look their own way.
-    expect(new Set(before).size).toBe(3);
     expect(badgesOf(rowOf('A'))).toEqual(['Failed to launch: no']);
 
     act(() => store().setActiveProfile('q'));
-    expect(labels()).toEqual(['W', 'X', 'Y', 'Z']);
-    expect(lights()).toEqual(before);
+    expect(labels()).toEqual(['other A', 'other X']);
     expect(rows().flatMap(badgesOf)).toEqual([]);
   });
 });
@@ -471,9 +465,9 @@ describe('the missing-file check', () => {
     expect(badgesOf(rowOf('Rig'))).toEqual(['File not found at this path']);
   });
 
-  it('starts no check for edits that leave every path as it was, and keeps the flags', async () => {
+  it('checks again once edits that keep every path pause, not at each keystroke', async () => {
     const pending = showListHolding('path_exists', [
-      profile('p', { programs: [program('a', { label: 'Rig' }), program('b')] }),
+      profile('p', { programs: [program('a', { label: 'Rig' }), program('b', { label: 'Log' })] }),
     ]);
     await flush();
     pending[0]?.answer(false);
@@ -487,11 +481,20 @@ describe('the missing-file check', () => {
       store().setProgramAdmin('p', 'a', true);
     });
     await flush();
+    // The keystrokes asked nothing; the flags they found stay.
     expect(pending).toHaveLength(2);
     expect(badgesOf(rowOf('RigXY'))).toEqual([
       'Runs elevated (UAC prompt)',
       'File not found at this path',
     ]);
+
+    // Once the edits pause, every file is asked about again: Log's has gone meanwhile.
+    await waitFor(() => expect(pending).toHaveLength(4), { timeout: 10_000 });
+    pending[2]?.answer(true);
+    pending[3]?.answer(false);
+    await flush();
+    expect(badgesOf(rowOf('RigXY'))).toEqual(['Runs elevated (UAC prompt)']);
+    expect(badgesOf(rowOf('Log'))).toEqual(['File not found at this path']);
   });
 
   it('checks again for another profile, even one whose programs have the same paths', async () => {

@@ -3,6 +3,7 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import type { RunState } from '../../runner/runState';
 import { useLauncherStore } from '../../store/launcherStore';
 import type { Profile } from '../../store/records';
+import { runPositionsFor } from '../run/ledClassFor';
 import { addPaths, browseForPrograms, pasteFromClipboard } from './addPrograms';
 import { watchFileDrops } from './fileDrops';
 import { FileDropOverlay } from './FileDropOverlay';
@@ -23,9 +24,10 @@ export function SequenceList({ profile, run }: { profile: Profile; run: RunState
   const [fileDragging, setFileDragging] = useState(false);
   const [rowDrag, setRowDrag] = useState<RowDrag>(NO_ROW_DRAG);
   // The files, the same list as long as no program or path changed: what is known of the files
-  // (missing, icons, queued twice) holds as long as it does.
+  // (icons, queued twice) holds as long as it does; whether they are still there is asked again
+  // after other edits too, once they pause.
   const files = useProgramPaths(profile.programs);
-  const missing = useMissingFiles(files);
+  const missing = useMissingFiles(files, profile.programs);
   const icons = useProgramIcons(files);
   const duplicates = useMemo(() => duplicatedPaths(files), [files]);
 
@@ -76,9 +78,14 @@ export function SequenceList({ profile, run }: { profile: Profile; run: RunState
     [reorderPrograms],
   );
 
+  // Made once per run, not per keystroke: the run's list stays the same while the shown one is edited.
+  const runPositions = useMemo(
+    () => runPositionsFor(profile.id, run.profileId, run.programs),
+    [profile.id, run.profileId, run.programs],
+  );
   const programs = profile.programs;
-  const list = { run, icons, duplicates, missing, editingId, rowDrag };
-  const views = programs.map((program, index) => rowViewOf(program, index, list));
+  const list = { run, runPositions, icons, duplicates, missing, editingId, rowDrag };
+  const views = programs.map((program) => rowViewOf(program, list));
   return (
     <section className="panel relative flex min-h-[200px] flex-1 flex-col overflow-hidden">
       <header className="flex items-center justify-between gap-2 border-b border-rack-700 px-4 py-3">

@@ -1,6 +1,13 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { clearMocks } from '../../host';
-import { checkMissingFiles, sameProgramPaths, type MissingFlags } from './missingFiles';
+import {
+  CHECK_AFTER_EDITS_MS,
+  checkMissingFiles,
+  MissingFileWatch,
+  sameFlags,
+  sameProgramPaths,
+  type MissingFlags,
+} from './missingFiles';
 import { flush, pendingHost, type PendingCall } from '../testKit/pendingHost';
 
 const programs = [
@@ -71,5 +78,64 @@ describe('sameProgramPaths', () => {
     ['a program less', list.slice(0, 1), false],
   ])('%s: %s', (_name, after, same) => {
     expect(sameProgramPaths(list, after as typeof list)).toBe(same);
+  });
+});
+
+describe('MissingFileWatch', () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  const asked = () => calls.map((call) => call.args.path);
+  const one = programs.slice(0, 1);
+  const two = programs.slice(0, 2);
+
+  it('checks other files at once, and edits that keep the paths once they pause', async () => {
+    const watch = new MissingFileWatch(done);
+    watch.filesChanged(one);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(asked()).toEqual(['C:\\Ham\\there.exe']);
+
+    // A keystroke after each other: no check while they come, one once they pause.
+    for (let key = 0; key < 5; key++) {
+      watch.edited(one);
+      await vi.advanceTimersByTimeAsync(CHECK_AFTER_EDITS_MS - 1);
+    }
+    expect(calls).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(asked()).toEqual(['C:\\Ham\\there.exe', 'C:\\Ham\\there.exe']);
+
+    // The file went meanwhile: the check after the pause tells.
+    calls[1]?.answer(false);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(results).toEqual([{ there: true }]);
+    watch.stop();
+  });
+
+  it('drops a waiting check when the files change or the list goes', async () => {
+    const watch = new MissingFileWatch(done);
+    watch.edited(one);
+    watch.filesChanged(two);
+    await vi.advanceTimersByTimeAsync(CHECK_AFTER_EDITS_MS * 3);
+    expect(calls).toHaveLength(2);
+
+    watch.edited(two);
+    watch.stop();
+    await vi.advanceTimersByTimeAsync(CHECK_AFTER_EDITS_MS * 3);
+    expect(calls).toHaveLength(2);
+    calls[0]?.answer(false);
+    calls[1]?.answer(false);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(results).toEqual([]);
+  });
+});
+
+describe('sameFlags', () => {
+  it.each([
+    [{ a: true, b: false }, { a: true, b: false }, true],
+    [{ a: true, b: false }, { a: false, b: false }, false],
+    [{ a: true }, { a: true, b: false }, false],
+    [{ a: false }, { b: false }, false],
+  ])('%j and %j: %s', (before, after, same) => {
+    expect(sameFlags(new Map(Object.entries(before)), new Map(Object.entries(after)))).toBe(same);
   });
 });

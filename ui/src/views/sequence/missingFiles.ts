@@ -51,3 +51,58 @@ export function checkMissingFiles(
     },
   };
 }
+
+/** True when both hold the same flag for the same programs: nothing the rows show would change. */
+export function sameFlags(before: MissingFlags, after: MissingFlags): boolean {
+  if (before.size !== after.size) return false;
+  for (const [id, missing] of after) if (before.get(id) !== missing) return false;
+  return true;
+}
+
+/** How long edits that keep every path must pause before the files are checked again. */
+export const CHECK_AFTER_EDITS_MS = 1000;
+
+/**
+ * Keeps the missing-file flags of the shown list up to date. A list with other programs or paths
+ * is checked at once. An edit that keeps every path (a keystroke in a label, arguments or folder)
+ * is checked too, since a file may have gone meanwhile, but only once the edits pause: asking the
+ * host about thousands of files must not become part of every keystroke's work.
+ */
+export class MissingFileWatch {
+  private run: BackgroundRun | null = null;
+  private timer: ReturnType<typeof setTimeout> | undefined;
+
+  constructor(private readonly done: (flags: MissingFlags) => void) {}
+
+  /** The list holds other programs or paths: checked now. */
+  filesChanged(programs: readonly ProgramPath[]): void {
+    this.cancelWait();
+    this.check(programs);
+  }
+
+  /** The list changed but every path is as it was: checked once no further edit comes for a while. */
+  edited(programs: readonly ProgramPath[]): void {
+    this.cancelWait();
+    this.timer = setTimeout(() => {
+      this.timer = undefined;
+      this.check(programs);
+    }, CHECK_AFTER_EDITS_MS);
+  }
+
+  /** The list is no longer shown: no check waits, and none under way reports. */
+  stop(): void {
+    this.cancelWait();
+    this.run?.stop();
+    this.run = null;
+  }
+
+  private check(programs: readonly ProgramPath[]): void {
+    this.run?.stop();
+    this.run = checkMissingFiles(programs, this.done);
+  }
+
+  private cancelWait(): void {
+    if (this.timer !== undefined) clearTimeout(this.timer);
+    this.timer = undefined;
+  }
+}

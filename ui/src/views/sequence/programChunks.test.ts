@@ -12,6 +12,7 @@ import { program } from '../testKit/viewTestKit';
 
 const list: ListState = {
   run: IDLE_RUN_STATE,
+  runPositions: new Map(),
   icons: new Map([['C:\\Ham\\a.exe', 'data:a']]),
   duplicates: new Set(['c:\\ham\\a.exe']),
   missing: new Map([['a', true]]),
@@ -33,7 +34,7 @@ describe('chunkStarts', () => {
 
 describe('rowViewOf', () => {
   it('gathers what a row shows from the list', () => {
-    expect(rowViewOf(program('a'), 0, list)).toEqual({
+    expect(rowViewOf(program('a'), list)).toEqual({
       ledClass: 'text-rack-600',
       lit: false,
       failure: null,
@@ -44,7 +45,7 @@ describe('rowViewOf', () => {
       dragged: true,
       dropTarget: false,
     });
-    expect(rowViewOf(program('b'), 1, list)).toMatchObject({
+    expect(rowViewOf(program('b'), list)).toMatchObject({
       icon: undefined,
       duplicated: false,
       missing: false,
@@ -57,13 +58,13 @@ describe('rowViewOf', () => {
 
 describe('sameRows', () => {
   const programs = [program('a'), program('b')];
-  const views = programs.map((p, i) => rowViewOf(p, i, list));
+  const views = programs.map((p) => rowViewOf(p, list));
 
   it('holds for the same programs shown the same way, in fresh arrays and views', () => {
     expect(
       sameRows(
         { programs, views },
-        { programs: [...programs], views: programs.map((p, i) => rowViewOf(p, i, list)) },
+        { programs: [...programs], views: programs.map((p) => rowViewOf(p, list)) },
       ),
     ).toBe(true);
   });

@@ -18,6 +18,8 @@ export interface RowDrag {
 /** What the list knows about its rows beyond the programs themselves. */
 export interface ListState {
   run: RunState;
+  /** Where the shown programs stand in the run's own list (see `runPositionsFor`). */
+  runPositions: ReadonlyMap<string, number>;
   icons: ReadonlyMap<string, ProgramIcon>;
   duplicates: ReadonlySet<string>;
   missing: MissingFlags;
@@ -30,7 +32,7 @@ export interface RowView {
   /** Colour class of the status light, and whether it glows. */
   ledClass: string;
   lit: boolean;
-  /** The failure text of the last run; null when the program did not fail. */
+  /** The failure text of the last run of its profile; null when the program did not fail. */
   failure: string | null;
   icon: ProgramIcon | undefined;
   duplicated: boolean;
@@ -40,12 +42,14 @@ export interface RowView {
   dropTarget: boolean;
 }
 
-export function rowViewOf(program: ProgramEntry, index: number, list: ListState): RowView {
+export function rowViewOf(program: ProgramEntry, list: ListState): RowView {
   const { run } = list;
+  const runPosition = list.runPositions.get(program.id);
+  const inRun = runPosition !== undefined;
   return {
-    ledClass: ledClassFor(index, run),
-    lit: index === run.activeProgramIndex,
-    failure: Object.hasOwn(run.failed, program.id) ? (run.failed[program.id] ?? '') : null,
+    ledClass: ledClassFor(runPosition, run),
+    lit: inRun && runPosition === run.activeProgramIndex,
+    failure: inRun && Object.hasOwn(run.failed, program.id) ? (run.failed[program.id] ?? '') : null,
     icon: list.icons.get(program.path),
     duplicated: list.duplicates.has(program.path.toLowerCase()),
     missing: list.missing.get(program.id) === true,

@@ -1,13 +1,14 @@
 import { useEffect, useState } from 'react';
 import type { ProgramEntry } from '../../store/records';
-import { checkMissingFiles, sameProgramPaths, type MissingFlags } from './missingFiles';
+import { MissingFileWatch, sameFlags, sameProgramPaths, type MissingFlags } from './missingFiles';
 import { loadProgramIcons, type ProgramIcon } from './programIcons';
 
 // The store replaces a profile's program list only when the list changed. The checks below look
-// at the files, so they are given the list from `useProgramPaths` and start anew only when a
+// at the files, so they are given the list from `useProgramPaths`, which changes only when a
 // program or a path changed (another profile, a program added, removed or moved); a keystroke in
-// a label, arguments or working folder keeps the files as they were and starts nothing, however
-// many programs the profile holds.
+// a label, arguments or working folder keeps the files as they were and starts no icon run,
+// however many programs the profile holds. The missing-file check also follows such edits, but
+// only once they pause.
 
 /** The given list, or the earlier one as long as it names the same programs at the same paths. */
 export function useProgramPaths(programs: readonly ProgramEntry[]): readonly ProgramEntry[] {
@@ -17,13 +18,25 @@ export function useProgramPaths(programs: readonly ProgramEntry[]): readonly Pro
   return same ? files : programs;
 }
 
-/** The latest completed missing-file check of the files; earlier flags stay until it completes. */
-export function useMissingFiles(files: readonly ProgramEntry[]): MissingFlags {
+/**
+ * The latest completed missing-file check of the list; earlier flags stay until it completes.
+ * `files` is the list from `useProgramPaths`, `programs` the list as it is now.
+ */
+export function useMissingFiles(
+  files: readonly ProgramEntry[],
+  programs: readonly ProgramEntry[],
+): MissingFlags {
   const [flags, setFlags] = useState<MissingFlags>(() => new Map());
+  // Flags that say what the rows already show change nothing, so the list is not drawn again.
+  const [watch] = useState(
+    () =>
+      new MissingFileWatch((next) => setFlags((shown) => (sameFlags(shown, next) ? shown : next))),
+  );
+  useEffect(() => () => watch.stop(), [watch]);
+  useEffect(() => watch.filesChanged(files), [watch, files]);
   useEffect(() => {
-    const run = checkMissingFiles(files, setFlags);
-    return () => run.stop();
-  }, [files]);
+    if (programs !== files) watch.edited(programs);
+  }, [watch, programs, files]);
   return flags;
 }
 
