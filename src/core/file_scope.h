@@ -28,7 +28,9 @@ bool path_glob_matches(std::string_view pattern, std::string_view path);
 
 // Succeeds when an allow pattern matches the path and no deny pattern does; otherwise the text
 // "forbidden path: " followed by the path as given. Only absolute paths can be in scope, and
-// "." and ".." are resolved first so they cannot step out of an allowed folder.
+// "." and ".." are resolved first so they cannot step out of an allowed folder. A path is read by
+// the rules of the folder a pattern names: below a Windows folder (a drive letter or a network
+// share) a backslash and "/" both separate names and letter case is ignored, as Windows does.
 std::expected<void, std::string> check_file_scope(const FileScope& scope,
                                                   const ScopeFolders& folders,
                                                   const std::filesystem::path& path);
