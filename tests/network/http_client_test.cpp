@@ -1,5 +1,6 @@
 #include "core/http_client.h"
 
+#include "support/eventually.h"
 #include "support/secure_site.h"
 
 #include <gtest/gtest.h>
@@ -194,10 +195,11 @@ TEST(HttpRequests, AbandoningEndsARequestInFlightAndRefusesNewOnes) {
     for (const auto& [method, request] : requests) {
         abandon = false;
         const int before = waiting.load();
+        // Raised once the request waits at the site; should it never get there, raised anyway
+        // after a while, so that the test fails instead of waiting for ever.
         std::thread raise([&] {
-            while (waiting.load() == before) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
+            EXPECT_TRUE(testing_support::eventually([&] { return waiting.load() != before; }))
+                << method;
             abandon = true;
         });
         auto outcome = request();

@@ -2,19 +2,16 @@
 
 #include "posix/scoped_env.h"
 #include "standins/process_table.h"
+#include "support/eventually.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
-#include <optional>
 #include <sstream>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -33,9 +30,7 @@ TEST(PosixOpenUrl, StartsXdgOpenWithTheAddress) {
     auto opened = platform::native_desktop_ops().open_url("https://www.tovrin.example/a b/");
     ASSERT_TRUE(opened.has_value());
     // The address is handed over without waiting; wait here for the child to record it.
-    for (int i = 0; i < 500 && !fs::exists(record); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    ASSERT_TRUE(testing_support::eventually([&] { return fs::exists(record); }));
     std::ifstream in(record);
     std::stringstream content;
     content << in.rdbuf();
@@ -51,34 +46,30 @@ TEST(PosixOpenUrl, AMissingHandlerIsAStartFailure) {
 }
 
 // The handler must not hold the web engine's sockets and shared memory, nor any other
-// descriptor of the host beyond the standard three.
+// descriptor of the host beyond the standard three. It lists its own descriptors: seen from
+// outside, a program that has just started may still hold a library or locale file open.
 TEST(PosixOpenUrl, TheHandlerGetsOnlyTheStandardHandles) {
     int leak = ::open("/dev/null", O_RDONLY); // inheritable, as some libraries leave theirs
     ASSERT_GT(leak, 2);
     testing_support::TempDir folder;
-    fs::create_symlink("/bin/sleep", folder.path / "xdg-open");
+    fs::create_symlink(CORVEL_DESCRIPTOR_REPORT, folder.path / "xdg-open");
     testing_support::ScopedEnv path("PATH", folder.path.string());
-    ASSERT_TRUE(platform::native_desktop_ops().open_url("60").has_value());
+    fs::path report = folder.path / "descriptors";
+    auto opened = platform::native_desktop_ops().open_url(report.string());
     ::close(leak);
+    ASSERT_TRUE(opened.has_value());
 
-    std::optional<standins::ProcessEntry> handler;
-    for (int i = 0; i < 500 && !handler; ++i) {
-        for (const auto& process : standins::running_processes()) {
-            if (process.parent == ::getpid() && process.name == "xdg-open") {
-                handler = process;
-            }
+    bool reported = testing_support::eventually([&] { return fs::exists(report); });
+    for (const auto& process : standins::running_processes()) {
+        if (process.parent == ::getpid() && process.name == "xdg-open") {
+            ::kill(process.pid, SIGKILL);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ASSERT_TRUE(handler.has_value());
-    std::vector<std::string> descriptors;
-    for (const auto& entry :
-         fs::directory_iterator("/proc/" + std::to_string(handler->pid) + "/fd")) {
-        descriptors.push_back(entry.path().filename().string());
-    }
-    ::kill(handler->pid, SIGKILL);
-    std::ranges::sort(descriptors);
-    EXPECT_EQ(descriptors, (std::vector<std::string>{"0", "1", "2"}));
+    ASSERT_TRUE(reported);
+    std::ifstream in(report);
+    std::stringstream content;
+    content << in.rdbuf();
+    EXPECT_EQ(content.str(), "0\n1\n2\n");
 }
 
 } // namespace

@@ -10,9 +10,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <expected>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -164,7 +166,10 @@ bool ends(pid_t pid) {
     return eventually([pid] { return !alive(pid); });
 }
 
+// The limit leaves a busy machine room to start the tool and let it write the id of what it
+// started before the limit ends it; the cases run side by side, so the test waits the limit once.
 TEST(PosixRunHidden, AToolPastItsTimeLimitIsEndedWithEverythingItStarted) {
+    const auto limit = 5s;
     struct Case {
         const char* name;
         std::string script;
@@ -175,18 +180,30 @@ TEST(PosixRunHidden, AToolPastItsTimeLimitIsEndedWithEverythingItStarted) {
         // The tool is gone, but what it started holds the outputs.
         {"child holds the outputs", "sleep 60 & echo $!"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto started = std::chrono::steady_clock::now();
-        auto result = platform::native_process_ops().run_hidden(
-            "sh", {"-c", c.script}, {.time_limit = 300ms, .abandon = nullptr});
-        auto took = std::chrono::steady_clock::now() - started;
-        ASSERT_TRUE(result.has_value()) << result.error();
-        EXPECT_EQ(result->cut_short, platform::CutShort::time_limit);
-        EXPECT_GE(took, 300ms);
-        EXPECT_LT(took, 20s);
+    std::vector<std::expected<platform::ProcessOutput, std::string>> results(std::size(cases));
+    std::vector<std::chrono::steady_clock::duration> took(std::size(cases));
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        threads.emplace_back([&, i] {
+            auto started = std::chrono::steady_clock::now();
+            results[i] = platform::native_process_ops().run_hidden(
+                "sh", {"-c", cases[i].script}, {.time_limit = limit, .abandon = nullptr});
+            took[i] = std::chrono::steady_clock::now() - started;
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ASSERT_TRUE(results[i].has_value()) << results[i].error();
+        EXPECT_EQ(results[i]->cut_short, platform::CutShort::time_limit);
+        EXPECT_GE(took[i], limit);
+        // Well short of the minute the tool and what it started would run on their own.
+        EXPECT_LT(took[i], 50s);
         // What the tool wrote before it was ended is kept: here the id of the process it started.
-        pid_t started_by_tool = std::stoi(result->out);
+        pid_t started_by_tool = std::atoi(results[i]->out.c_str());
+        ASSERT_GT(started_by_tool, 1) << results[i]->out;
         EXPECT_TRUE(ends(started_by_tool));
     }
 }

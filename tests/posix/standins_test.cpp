@@ -16,13 +16,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -306,9 +304,6 @@ TEST_F(Standins, TaskkillErrors) {
 TEST_F(Standins, CloseProgramEndsPoliteAndStubbornPrograms) {
     testing_support::TempDir roaming;
     core::Context context = testing_support::make_test_context(roaming.path);
-    context.ops.system.sleep = [](std::chrono::milliseconds pause) {
-        std::this_thread::sleep_for(pause);
-    };
     fs::path log = roaming.path / "com.tovrin.zenthraloader" / "launch-log.txt";
 
     for (bool stubborn : {false, true}) {
@@ -317,14 +312,21 @@ TEST_F(Standins, CloseProgramEndsPoliteAndStubbornPrograms) {
         auto output = launch(write_worker(folder.path / "worker.exe", stubborn), "");
         ASSERT_EQ(output.exit_code, 0) << output.err;
         wait_for_record();
-        ASSERT_TRUE(
-            core::is_process_running(context, static_cast<std::uint32_t>(launched.pid)).value());
+        auto pid = static_cast<std::uint32_t>(launched.pid);
+        ASSERT_TRUE(core::is_process_running(context, pid).value());
+        // The pause after the polite request lasts until the polite program has gone, however
+        // long that takes on a busy machine; the stubborn one ignores the request, and no pause
+        // would change that.
+        context.ops.system.sleep = [&](std::chrono::milliseconds) {
+            if (!stubborn) {
+                EXPECT_TRUE(eventually([&] { return !alive(launched.pid); }));
+            }
+        };
 
-        auto closed = core::close_program(
-            context, {.label = "W", .pid = static_cast<std::uint32_t>(launched.pid)});
+        auto closed = core::close_program(context, {.label = "W", .pid = pid});
         EXPECT_TRUE(closed.has_value()) << closed.error();
-        EXPECT_FALSE(
-            core::is_process_running(context, static_cast<std::uint32_t>(launched.pid)).value());
+        // A forced end is carried out by the system after taskkill has answered.
+        EXPECT_TRUE(eventually([&] { return !core::is_process_running(context, pid).value(); }));
         std::string entry = "closed \"W\" (pid " + std::to_string(launched.pid) + ") OK \u2014 " +
                             (stubborn ? "force-closed after no response" : "closed gracefully");
         EXPECT_TRUE(read_file(log).ends_with(entry + "\n")) << read_file(log);
@@ -337,6 +339,18 @@ TEST_F(Standins, CloseProgramGivesUpOnATasklistThatDoesNotAnswer) {
     testing_support::TempDir roaming;
     core::Context context = testing_support::make_test_context(roaming.path);
     context.tools.time_limit = 500ms;
+    // Only the tool that hangs meets the short limit: the others get the usual one, so that a
+    // taskkill slowed by a busy machine is not ended in its place.
+    context.ops.processes.run_hidden =
+        [run_hidden = context.ops.processes.run_hidden](const std::string& tool,
+                                                        const std::vector<std::string>& args,
+                                                        const platform::ToolWait& wait) {
+            platform::ToolWait usual = wait;
+            if (tool != "tasklist") {
+                usual.time_limit = core::tool_time_limit;
+            }
+            return run_hidden(tool, args, usual);
+        };
     fs::path log = roaming.path / "com.tovrin.zenthraloader" / "launch-log.txt";
     auto output = launch(write_worker(folder.path / "worker.exe", true), "");
     ASSERT_EQ(output.exit_code, 0) << output.err;
@@ -379,28 +393,22 @@ TEST(StandinDelay, IsReadForTheNamedStandInOnly) {
     }
 }
 
-std::vector<std::string> open_descriptors(pid_t pid) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::ranges::sort(names);
-    return names;
-}
-
 // A descriptor opened without close-on-exec, as the web engine's libraries do.
 struct InheritableDescriptor {
     int fd = ::open("/dev/null", O_RDONLY);
     ~InheritableDescriptor() { ::close(fd); }
 };
 
+// The program lists its own descriptors: seen from outside, a program that has just started may
+// still hold a library or locale file of its own open.
 TEST_F(Standins, ALaunchedProgramGetsOnlyTheStandardHandles) {
     InheritableDescriptor leak;
     ASSERT_GT(leak.fd, 2);
-    auto output = launch("/bin/sleep", "60");
+    fs::path report = folder.path / "descriptors";
+    auto output = launch(CORVEL_DESCRIPTOR_REPORT, "\"" + report.string() + "\"");
     ASSERT_EQ(output.exit_code, 0) << output.err;
-    ASSERT_TRUE(eventually([&] { return standins::read_process(launched.pid)->name == "sleep"; }));
-    EXPECT_EQ(open_descriptors(launched.pid), (std::vector<std::string>{"0", "1", "2"}));
+    ASSERT_TRUE(eventually([&] { return fs::exists(report); }));
+    EXPECT_EQ(read_file(report), "0\n1\n2\n");
 }
 
 TEST_F(Standins, TheLaunchNotesTheCreationTimeOfTheLaunchedProgram) {

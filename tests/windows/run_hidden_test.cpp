@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <expected>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -224,32 +226,48 @@ TEST(RunHidden, TheCurrentFolderIsNotSearched) {
     EXPECT_EQ(result.error(), "program not found");
 }
 
-// Whether the process with this id has ended, waiting up to ten seconds for it.
+// Whether the process with this id has ended, waiting as long as it takes (up to a minute).
 bool ends(DWORD pid) {
     HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
     if (process == nullptr) {
         return true;
     }
-    bool ended = WaitForSingleObject(process, 10000) == WAIT_OBJECT_0;
+    bool ended = WaitForSingleObject(process, 60000) == WAIT_OBJECT_0;
     CloseHandle(process);
     return ended;
 }
 
+// The limit leaves a busy machine room to start the tool and let it write the id of what it
+// started before the limit ends it; the cases run side by side, so the test waits the limit once.
 TEST(RunHidden, AToolPastItsTimeLimitIsEndedWithEverythingItStarted) {
     using namespace std::chrono_literals;
+    const auto limit = 15s;
     // Still running, or gone while what it started holds its outputs.
-    for (std::string mode : {"start-child-and-wait", "start-child-and-exit"}) {
-        SCOPED_TRACE(mode);
-        auto started = std::chrono::steady_clock::now();
-        auto result =
-            processes().run_hidden(child, {mode}, {.time_limit = 500ms, .abandon = nullptr});
-        auto took = std::chrono::steady_clock::now() - started;
-        ASSERT_TRUE(result.has_value()) << result.error();
-        EXPECT_EQ(result->cut_short, platform::CutShort::time_limit);
-        EXPECT_GE(took, 500ms);
-        EXPECT_LT(took, 30s);
+    const std::string modes[] = {"start-child-and-wait", "start-child-and-exit"};
+    std::vector<std::expected<platform::ProcessOutput, std::string>> results(std::size(modes));
+    std::vector<std::chrono::steady_clock::duration> took(std::size(modes));
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < std::size(modes); ++i) {
+        threads.emplace_back([&, i] {
+            auto started = std::chrono::steady_clock::now();
+            results[i] = processes().run_hidden(child, {modes[i]},
+                                                {.time_limit = limit, .abandon = nullptr});
+            took[i] = std::chrono::steady_clock::now() - started;
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (std::size_t i = 0; i < std::size(modes); ++i) {
+        SCOPED_TRACE(modes[i]);
+        ASSERT_TRUE(results[i].has_value()) << results[i].error();
+        EXPECT_EQ(results[i]->cut_short, platform::CutShort::time_limit);
+        EXPECT_GE(took[i], limit);
+        EXPECT_LT(took[i], 75s);
         // What the tool wrote before it was ended is kept: the id of the process it started.
-        EXPECT_TRUE(ends(static_cast<DWORD>(std::stoul(result->out)))) << result->out;
+        DWORD started_by_tool = std::strtoul(results[i]->out.c_str(), nullptr, 10);
+        ASSERT_NE(started_by_tool, 0u) << results[i]->out;
+        EXPECT_TRUE(ends(started_by_tool)) << results[i]->out;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "core/http_settings.h"
 #include "support/temp_dir.h"
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -16,7 +17,10 @@ struct SecureSite {
     TempDir folder;
     TestCertificates certificates = make_test_certificates(folder.path);
     LocalServer site{&certificates};
-    core::HttpSettings settings{.ca_file = certificates.ca_file.string()};
+    // A request meant to succeed gets far more time than the product's 8 seconds, which a busy
+    // machine running the sanitizer build could use up; tests of the time-out set their own.
+    core::HttpSettings settings{.ca_file = certificates.ca_file.string(),
+                                .timeout = std::chrono::minutes(1)};
 
     std::string url(std::string_view path) const { return site.origin() + std::string(path); }
 };

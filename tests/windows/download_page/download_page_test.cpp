@@ -4,6 +4,7 @@
 #include "core/download_page.h"
 #include "platform/platform.h"
 #include "platform/windows/detached_start.h"
+#include "support/eventually.h"
 #include "support/temp_dir.h"
 #include "support/test_context.h"
 
@@ -35,9 +36,7 @@ TEST(DownloadPage, IsHandedToExplorerAndNotWaitedFor) {
     EXPECT_EQ(answer->value(), Json(nullptr));
 
     // The fake writes its file after the command has answered; wait for it.
-    for (int waited = 0; waited < 600 && !fs::exists(log); ++waited) {
-        Sleep(50);
-    }
+    ASSERT_TRUE(testing_support::eventually([&] { return fs::exists(log); }));
     std::ifstream in(log, std::ios::binary);
     std::stringstream content;
     content << in.rdbuf();
