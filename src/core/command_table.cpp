@@ -23,6 +23,8 @@ std::span<const CommandSpec> command_table() {
         {"save_state", Runs::files_kept_at_quit, save_state_command},
         {"load_state", Runs::files, load_state_command},
         {"set_aside_state", Runs::files_kept_at_quit, set_aside_state_command},
+        {"keep_state_copy", Runs::files_kept_at_quit, keep_state_copy_command},
+        {"get_state_path", Runs::files, get_state_path_command},
         {"get_launch_args", Runs::files, get_launch_args_command},
         {"check_update", Runs::task, check_update_command},
         {"send_ping", Runs::task, send_ping_command},

@@ -28,39 +28,71 @@ std::expected<std::string, std::string> read_text_file(const Context& context,
     return std::move(*bytes);
 }
 
-// The page starts over with a default state when it cannot use the saved one, and its first save
-// would replace the file for good; the file is moved out of the way first, under a name that no
-// earlier copy holds. When it cannot be moved, a copy of its bytes is the next best thing.
-// Gives where the text is kept, or the cause of the failure.
-std::expected<fs::path, std::string> set_aside_state_file(const Context& context,
-                                                          const fs::path& state_path) {
-    const auto& files = context.ops.files;
+// Where a copy of the state file goes: "profiles.{kind}-{stamp}.json" beside it, under a name that
+// no earlier copy holds, so no copy is ever replaced.
+std::expected<fs::path, std::string>
+free_copy_name(const Context& context, const fs::path& state_path, std::string_view kind) {
     std::tm now = context.ops.system.local_time_now();
     char stamp[32];
     std::size_t length = std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &now);
-    std::string base = "profiles.unreadable-" + std::string(stamp, length);
+    std::string base = "profiles." + std::string(kind) + "-" + std::string(stamp, length);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path aside = state_path;
-        aside.replace_filename(base + (attempt == 0 ? "" : "-" + std::to_string(attempt)) +
-                               ".json");
-        auto existing = files.attributes(aside);
-        if (existing || !files.is_not_found(existing.error())) {
-            continue;
+        fs::path copy = state_path;
+        copy.replace_filename(base + (attempt == 0 ? "" : "-" + std::to_string(attempt)) + ".json");
+        auto existing = context.ops.files.attributes(copy);
+        if (!existing && context.ops.files.is_not_found(existing.error())) {
+            return copy;
         }
-        auto moved = files.rename_file(state_path, aside);
-        if (moved) {
-            return aside;
-        }
-        auto bytes = files.read_file(state_path);
-        if (!bytes) {
-            return std::unexpected(context.ops.system.error_text(moved.error()));
-        }
-        if (auto copied = files.write_file_atomically(aside, *bytes); !copied) {
-            return std::unexpected(context.ops.system.error_text(copied.error()));
-        }
-        return aside;
     }
     return std::unexpected(std::string("every name for the copy is taken"));
+}
+
+// Writes a copy of the state file's bytes; gives the cause of a failure.
+std::expected<fs::path, std::string> write_copy(const Context& context, const fs::path& copy,
+                                                std::string_view bytes) {
+    if (auto written = context.ops.files.write_file_atomically(copy, bytes); !written) {
+        return std::unexpected(context.ops.system.error_text(written.error()));
+    }
+    return copy;
+}
+
+// The bytes of the state file (read through its links) into a new file beside it.
+std::expected<fs::path, std::string>
+copy_state_file(const Context& context, const fs::path& state_path, std::string_view kind) {
+    auto copy = free_copy_name(context, state_path, kind);
+    if (!copy) {
+        return copy;
+    }
+    auto bytes = context.ops.files.read_file(state_path);
+    if (!bytes) {
+        return std::unexpected(context.ops.system.error_text(bytes.error()));
+    }
+    return write_copy(context, *copy, *bytes);
+}
+
+// The page starts over with a default state when it cannot use the saved one, and its first save
+// would replace the file for good; the file is moved out of the way first. When it cannot be
+// moved, a copy of its bytes is the next best thing. A state file that is a link stays where it
+// is, pointing where the user made it point: only the bytes of its file are copied aside.
+// Gives where the text is kept, or the cause of the failure.
+std::expected<fs::path, std::string>
+set_aside_state_file(const Context& context, const fs::path& state_path, bool is_link) {
+    if (is_link) {
+        return copy_state_file(context, state_path, "unreadable");
+    }
+    auto aside = free_copy_name(context, state_path, "unreadable");
+    if (!aside) {
+        return aside;
+    }
+    auto moved = context.ops.files.rename_file(state_path, *aside);
+    if (moved) {
+        return aside;
+    }
+    auto bytes = context.ops.files.read_file(state_path);
+    if (!bytes) {
+        return std::unexpected(context.ops.system.error_text(moved.error()));
+    }
+    return write_copy(context, *aside, *bytes);
 }
 
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
@@ -146,7 +178,14 @@ CommandResult save_state_command(const Context& context, const ArgReader& argume
     if (!state_path) {
         return std::unexpected(state_path.error());
     }
-    if (auto written = context.ops.files.write_file_atomically(*state_path, *json); !written) {
+    // A state file that the user made a link (to a synced folder, another drive) stays one: the
+    // file it points at takes the save.
+    auto target = context.ops.files.resolve_links(*state_path);
+    if (!target) {
+        return std::unexpected("Could not write saved state: " +
+                               context.ops.system.error_text(target.error()));
+    }
+    if (auto written = context.ops.files.write_file_atomically(*target, *json); !written) {
         return std::unexpected("Could not write saved state: " +
                                context.ops.system.error_text(written.error()));
     }
@@ -159,7 +198,14 @@ CommandResult load_state_command(const Context& context, const ArgReader&) {
         return std::unexpected(state_path.error());
     }
     const auto& files = context.ops.files;
-    auto bytes = files.read_file(*state_path);
+    // A link whose file is gone (a drive not there yet) is a state that cannot be read, never
+    // the first start that a missing file means.
+    auto target = files.resolve_links(*state_path);
+    if (!target) {
+        return std::unexpected("Could not read saved state: " +
+                               context.ops.system.error_text(target.error()));
+    }
+    auto bytes = files.read_file(*target);
     if (!bytes) {
         if (files.is_not_found(bytes.error())) {
             return Json("");
@@ -179,15 +225,45 @@ CommandResult set_aside_state_command(const Context& context, const ArgReader&) 
         return std::unexpected(state_path.error());
     }
     const auto& files = context.ops.files;
+    auto target = files.resolve_links(*state_path);
+    if (!target) {
+        return std::unexpected("Could not set aside saved state: " +
+                               context.ops.system.error_text(target.error()));
+    }
     if (auto present = files.attributes(*state_path);
         !present && files.is_not_found(present.error())) {
         return Json(nullptr);
     }
-    auto kept = set_aside_state_file(context, *state_path);
+    auto kept = set_aside_state_file(context, *state_path, *target != *state_path);
     if (!kept) {
         return std::unexpected("Could not set aside saved state: " + kept.error());
     }
     return Json(utf8_from_path(*kept));
+}
+
+CommandResult keep_state_copy_command(const Context& context, const ArgReader&) {
+    auto state_path = resolve_state_file_path(context);
+    if (!state_path) {
+        return std::unexpected(state_path.error());
+    }
+    const auto& files = context.ops.files;
+    if (auto present = files.attributes(*state_path);
+        !present && files.is_not_found(present.error())) {
+        return Json(nullptr);
+    }
+    auto kept = copy_state_file(context, *state_path, "original");
+    if (!kept) {
+        return std::unexpected("Could not keep a copy of saved state: " + kept.error());
+    }
+    return Json(utf8_from_path(*kept));
+}
+
+CommandResult get_state_path_command(const Context& context, const ArgReader&) {
+    auto state_path = resolve_state_file_path(context);
+    if (!state_path) {
+        return std::unexpected(state_path.error());
+    }
+    return Json(utf8_from_path(*state_path));
 }
 
 CommandResult export_profiles_command(const Context& context, const ArgReader& arguments) {

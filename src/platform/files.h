@@ -40,6 +40,12 @@ struct FileOps {
     std::function<std::expected<std::vector<std::filesystem::path>, OsCode>(
         const std::filesystem::path&)>
         list_folder;
+    // The file a path stands for: when the path is a symbolic link, the file at the end of its
+    // links (which may lie in another folder or on another drive); any other path, also one where
+    // nothing is, as it is. A link whose file cannot be reached gives the error that reaching it
+    // gave.
+    std::function<std::expected<std::filesystem::path, OsCode>(const std::filesystem::path&)>
+        resolve_links;
     // Whether an error of these operations means that nothing is at the path.
     std::function<bool(OsCode)> is_not_found;
     // Writes the bytes to a temporary file beside the target, flushes it to disk and renames it

@@ -331,4 +331,100 @@ TEST_F(DataFiles, AFolderThatCannotBeCreatedIsReported) {
     EXPECT_TRUE(result.error().starts_with("Could not create app data dir: ")) << result.error();
 }
 
+TEST_F(DataFiles, AStateThatLoadingChangedIsCopiedByteForByteAndStaysInPlace) {
+    fs::create_directories(data_dir);
+    const std::string stored = "\xEF\xBB\xBF{\"profiles\":[[{\"id\":\"a\"}]]}";
+    write_bytes(data_dir / "profiles.json", stored);
+    fs::path copy = data_dir / "profiles.original-20260304-050607.json";
+    EXPECT_EQ(call("keep_state_copy").value(), Json(core::utf8_from_path(copy)));
+    EXPECT_EQ(read_bytes(copy), stored);
+    EXPECT_EQ(read_bytes(data_dir / "profiles.json"), stored);
+    // A second copy in the same second never replaces the first.
+    write_bytes(data_dir / "profiles.json", "later");
+    EXPECT_EQ(call("keep_state_copy").value(),
+              Json(core::utf8_from_path(data_dir / "profiles.original-20260304-050607-1.json")));
+    EXPECT_EQ(read_bytes(copy), stored);
+}
+
+TEST_F(DataFiles, KeepingACopyWithoutAStateFileKeepsNothing) {
+    EXPECT_EQ(call("keep_state_copy").value(), Json(nullptr));
+    EXPECT_TRUE(fs::is_empty(data_dir));
+}
+
+TEST_F(DataFiles, ACopyThatCannotBeWrittenIsReported) {
+    fs::create_directories(data_dir);
+    write_bytes(data_dir / "profiles.json", "{}");
+    context.ops.files.write_file_atomically = [](const fs::path&, std::string_view) {
+        return std::expected<void, platform::OsCode>(std::unexpected(ENOSPC));
+    };
+    EXPECT_EQ(call("keep_state_copy").error(),
+              "Could not keep a copy of saved state: " + context.ops.system.error_text(ENOSPC));
+}
+
+TEST_F(DataFiles, TheStatePathIsTheFileInTheDataFolder) {
+    EXPECT_EQ(call("get_state_path").value(),
+              Json(core::utf8_from_path(data_dir / "profiles.json")));
+    EXPECT_TRUE(fs::is_directory(data_dir));
+}
+
+// Where the system lets the test make links at all; gives false when it does not.
+bool make_link(const fs::path& target, const fs::path& link) {
+    std::error_code error;
+    fs::create_symlink(target, link, error);
+    return !error;
+}
+
+class LinkedState : public DataFiles {
+  protected:
+    testing_support::TempDir elsewhere;
+    fs::path target = elsewhere.path / "synced-profiles.json";
+    fs::path link = data_dir / "profiles.json";
+
+    void SetUp() override {
+        fs::create_directories(data_dir);
+        if (!make_link(target, link)) {
+            GTEST_SKIP() << "this system makes no symbolic links for the test";
+        }
+    }
+};
+
+TEST_F(LinkedState, SavesGoToTheLinkedFileAndTheLinkStays) {
+    write_bytes(target, "{\"old\":1}");
+    EXPECT_EQ(call("load_state").value(), Json("{\"old\":1}"));
+    ASSERT_TRUE(call("save_state", {{"json", "{\"new\":2}"}}).has_value());
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(read_bytes(target), "{\"new\":2}");
+    // The save was written beside the linked file and renamed over it: nothing else is left.
+    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere.path), fs::directory_iterator()), 1);
+}
+
+TEST_F(LinkedState, ALinkToAMissingFileIsAStateThatCannotBeRead) {
+    auto loaded = call("load_state");
+    ASSERT_FALSE(loaded.has_value());
+    EXPECT_TRUE(loaded.error().starts_with("Could not read saved state: ")) << loaded.error();
+
+    auto aside = call("set_aside_state");
+    ASSERT_FALSE(aside.has_value());
+    EXPECT_TRUE(aside.error().starts_with("Could not set aside saved state: ")) << aside.error();
+
+    auto saved = call("save_state", {{"json", "{}"}});
+    ASSERT_FALSE(saved.has_value());
+    EXPECT_TRUE(saved.error().starts_with("Could not write saved state: ")) << saved.error();
+
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_FALSE(fs::exists(target));
+}
+
+TEST_F(LinkedState, SettingAsideALinkedStateCopiesItsFileAndKeepsTheLink) {
+    write_bytes(target, "not json");
+    fs::path aside = data_dir / "profiles.unreadable-20260304-050607.json";
+    EXPECT_EQ(call("set_aside_state").value(), Json(core::utf8_from_path(aside)));
+    EXPECT_EQ(read_bytes(aside), "not json");
+    EXPECT_FALSE(fs::is_symlink(aside));
+    EXPECT_TRUE(fs::is_symlink(link));
+    ASSERT_TRUE(call("save_state", {{"json", "{}"}}).has_value());
+    EXPECT_EQ(read_bytes(target), "{}");
+    EXPECT_EQ(read_bytes(aside), "not json");
+}
+
 } // namespace

@@ -63,6 +63,8 @@ TEST(Dispatch, EachCommandTakesItsLane) {
         {"save_state", "data files, kept at quit"},
         {"export_profiles", "data files, kept at quit"},
         {"set_aside_state", "data files, kept at quit"},
+        {"keep_state_copy", "data files, kept at quit"},
+        {"get_state_path", "data files"},
         {"get_log", "data files"},
         {"load_state", "data files"},
         {"import_profiles", "data files"},

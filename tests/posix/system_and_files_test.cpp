@@ -60,6 +60,23 @@ TEST(PosixFiles, AtomicWriteIntoAMissingFolderFailsWithoutCreatingIt) {
     EXPECT_FALSE(fs::exists(folder.path / "missing"));
 }
 
+// A link may point through further links, with a path relative to its own folder.
+TEST(PosixFiles, LinksResolveToTheFileAtTheirEnd) {
+    testing_support::TempDir folder;
+    auto files = platform::native_file_ops();
+    fs::create_directories(folder.path / "real");
+    std::ofstream(folder.path / "real" / "state.json") << "x";
+    fs::create_symlink("real/state.json", folder.path / "first");
+    fs::create_symlink(folder.path / "first", folder.path / "second");
+    const fs::path real = fs::canonical(folder.path / "real" / "state.json");
+    EXPECT_EQ(files.resolve_links(folder.path / "second").value(), real);
+    // Plain files, folders and paths where nothing is stand for themselves.
+    EXPECT_EQ(files.resolve_links(folder.path / "real").value(), folder.path / "real");
+    EXPECT_EQ(files.resolve_links(folder.path / "none").value(), folder.path / "none");
+    fs::create_symlink(folder.path / "gone", folder.path / "dangling");
+    EXPECT_EQ(files.resolve_links(folder.path / "dangling").error(), ENOENT);
+}
+
 TEST(PosixFiles, AppendCreatesAndExtends) {
     testing_support::TempDir folder;
     auto files = platform::native_file_ops();

@@ -118,6 +118,35 @@ TEST(WindowsFiles, AtomicWriteIntoAMissingFolderFailsWithoutCreatingIt) {
     EXPECT_FALSE(fs::exists(folder.path / "missing"));
 }
 
+TEST(WindowsFiles, LinksResolveToTheFileAtTheirEnd) {
+    testing_support::TempDir folder;
+    fs::create_directories(folder.path / "real");
+    std::ofstream(folder.path / "real" / "state.json", std::ios::binary) << "x";
+    const fs::path link = folder.path / "state-link.json";
+    const fs::path dangling = folder.path / "dangling.json";
+    // Plain files, folders and paths where nothing is stand for themselves.
+    EXPECT_EQ(files().resolve_links(folder.path / "real" / "state.json").value(),
+              folder.path / "real" / "state.json");
+    EXPECT_EQ(files().resolve_links(folder.path / "real").value(), folder.path / "real");
+    EXPECT_EQ(files().resolve_links(folder.path / "none").value(), folder.path / "none");
+
+    constexpr DWORD unprivileged = 0x2; // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+    CreateSymbolicLinkW(link.c_str(), (folder.path / "real" / "state.json").c_str(), unprivileged);
+    CreateSymbolicLinkW(dangling.c_str(), (folder.path / "gone.json").c_str(), unprivileged);
+    // Wine answers that it made the links but makes none.
+    if (GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES ||
+        GetFileAttributesW(dangling.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        GTEST_SKIP() << "symbolic links cannot be made here";
+    }
+    auto resolved = files().resolve_links(link);
+    ASSERT_TRUE(resolved.has_value()) << resolved.error();
+    EXPECT_TRUE(fs::equivalent(*resolved, folder.path / "real" / "state.json"));
+    EXPECT_FALSE(resolved->native().starts_with(L"\\\\?\\")) << resolved->string();
+    auto gone = files().resolve_links(dangling);
+    ASSERT_FALSE(gone.has_value());
+    EXPECT_TRUE(files().is_not_found(gone.error())) << gone.error();
+}
+
 TEST(WindowsFiles, AppendCreatesExtendsAndSharesTheFile) {
     testing_support::TempDir folder;
     fs::path log = folder.path / "launch-log.txt";

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -107,6 +108,20 @@ std::expected<std::vector<fs::path>, OsCode> list_folder(const fs::path& folder)
     return names;
 }
 
+std::expected<fs::path, OsCode> resolve_links(const fs::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+        return path;
+    }
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) {
+        return std::unexpected(errno);
+    }
+    fs::path target(resolved);
+    std::free(resolved);
+    return target;
+}
+
 bool is_not_found(OsCode code) {
     return code == ENOENT || code == ENOTDIR;
 }
@@ -180,6 +195,7 @@ FileOps native_file_ops() {
         .read_file = read_file,
         .rename_file = rename_file,
         .list_folder = list_folder,
+        .resolve_links = resolve_links,
         .is_not_found = is_not_found,
         .write_file_atomically = write_file_atomically,
         .append_to_file = append_to_file,

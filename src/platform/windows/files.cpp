@@ -154,6 +154,48 @@ std::expected<std::vector<fs::path>, OsCode> list_folder(const fs::path& folder)
     return names;
 }
 
+// The system names the final file in its own long form ("\\?\C:\..." or "\\?\UNC\server\...");
+// the short form is what every other call and the user expect.
+fs::path without_long_path_prefix(std::wstring path) {
+    constexpr std::wstring_view unc = L"\\\\?\\UNC\\";
+    constexpr std::wstring_view local = L"\\\\?\\";
+    if (path.starts_with(unc)) {
+        return fs::path(L"\\\\" + path.substr(unc.size()));
+    }
+    if (path.starts_with(local)) {
+        return fs::path(path.substr(local.size()));
+    }
+    return fs::path(std::move(path));
+}
+
+std::expected<fs::path, OsCode> resolve_links(const fs::path& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        return path;
+    }
+    // Opened without FILE_FLAG_OPEN_REPARSE_POINT, the handle is the file at the end of the links.
+    HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::unexpected(last_error());
+    }
+    HandleCloser closer{file};
+    std::wstring final_path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFinalPathNameByHandleW(file, final_path.data(),
+                                                       static_cast<DWORD>(final_path.size()),
+                                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0) {
+            return std::unexpected(last_error());
+        }
+        if (length < final_path.size()) {
+            final_path.resize(length);
+            return without_long_path_prefix(std::move(final_path));
+        }
+        final_path.resize(length); // too small: length is the size needed, with the final NUL
+    }
+}
+
 bool is_not_found(OsCode code) {
     return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
 }
@@ -220,6 +262,7 @@ FileOps native_file_ops() {
         .read_file = read_file,
         .rename_file = rename_file,
         .list_folder = list_folder,
+        .resolve_links = resolve_links,
         .is_not_found = is_not_found,
         .write_file_atomically = write_file_atomically,
         .append_to_file = append_to_file,
