@@ -125,6 +125,15 @@ function callAllAtOnce(app, calls) {
 // A small system tray on the test display, so the application's tray icon can be clicked.
 const startTray = async () => endTrays.push(await startTrayHost({ width: 100 }));
 
+/**
+ * For tests that write the saved state themselves, as the page would: at Quit the page hands over
+ * its own state, which knows nothing of theirs, so it is kept out of the way.
+ */
+const leavePageStateOutOfQuit = (app) =>
+  app.page.evaluate(() => {
+    delete window.__HOST_IPC__.takeStateAtQuit;
+  });
+
 const appWindowLine = /^\s*(0x[0-9a-f]+) "Corvel Dezuro": \("corvel-dezuro" "Corvel Dezuro"\)\s+(\d+)x(\d+)/;
 
 test('while closes wait on stubborn programs, the window repaints, the framework answers and a later start hands over', async () => {
@@ -281,6 +290,7 @@ test('asked to end during a close, the application keeps the page\'s writes, fin
   assert.ok(!readLaunchLog(app.dirs).includes('queued line'), 'the lines were written before the request to end');
   assert.ok((await findWindows('^Corvel Dezuro$')).length > 0, 'the window is not shown');
 
+  await leavePageStateOutOfQuit(app);
   app.browser.disconnect();
   process.kill(app.child.pid, 'SIGTERM');
   // The window goes just before the lanes are told to stop; a moment later the read is let go.
@@ -329,6 +339,7 @@ test('a save in flight when the application is asked to end is complete on disk 
   } finally {
     watcher.close();
   }
+  await leavePageStateOutOfQuit(app);
   process.kill(app.child.pid, 'SIGTERM');
   app.browser.disconnect();
   assert.deepEqual(await app.exited, { code: 0, signal: null }, app.child.output);
@@ -396,6 +407,7 @@ for (const { tool, what, call, quit, endedAtQuit } of [
     // Looked at before the harness ends the application's process group, which a tool left
     // behind in that group would go with.
     const toolAliveAtExit = new Promise((resolve) => app.child.prependListener('exit', () => resolve(isAlive(hanging))));
+    await leavePageStateOutOfQuit(app);
     app.browser.disconnect();
     const quitAt = Date.now();
     if (quit === 'tray') await chooseTrayMenuItem('Corvel Dezuro', 3);

@@ -6,6 +6,7 @@
 #include "app/embedded_assets.h"
 #include "app/main_window.h"
 #include "app/page_bridge.h"
+#include "app/quit.h"
 #include "app/shell.h"
 #include "app/single_instance.h"
 #include "app/tray.h"
@@ -40,7 +41,8 @@ namespace {
 
 // A request to end from the system (a signal off Windows) quits like the tray's "Quit", so the
 // page's writes are not lost.
-void quit_when_asked_to_end(const platform::SystemOps& system) {
+void quit_when_asked_to_end(Shell& shell) {
+    const auto& system = shell.context.ops.system;
     if (!system.watch_end_requests) {
         return;
     }
@@ -49,9 +51,9 @@ void quit_when_asked_to_end(const platform::SystemOps& system) {
         return;
     }
     auto* notifier = new QSocketNotifier(notice, QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier] {
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, &shell] {
         notifier->setEnabled(false);
-        QApplication::exit(0);
+        quit_keeping_page_state(shell);
     });
 }
 
@@ -193,7 +195,7 @@ int app_main(int argc, char** argv) {
             return files;
         };
     }
-    quit_when_asked_to_end(shell.context.ops.system);
+    quit_when_asked_to_end(shell);
 
     if (auto window = create_main_window(shell); !window) {
         stop("Failed to setup app: " + window.error());

@@ -52,6 +52,9 @@ void PageBridge::invoke(double call_id, const QString& command, const QString& a
     };
 
     const std::string name = command.toStdString();
+    if (shell_.page_state_taken && name == "save_state") {
+        return;
+    }
     core::Json arguments = core::parse_call_arguments(arguments_json.toStdString());
 
     if (core::is_framework_command(name)) {

@@ -29,6 +29,11 @@ struct Shell {
     QSystemTrayIcon* tray = nullptr;
     QMenu* tray_menu = nullptr;
     Workers* workers = nullptr;
+    // Quitting has begun: the page is being asked for its state, or the event loop is ending.
+    bool quitting = false;
+    // The page has handed over its state for the last save; its own saves still on their way are
+    // older than that.
+    bool page_state_taken = false;
 };
 
 // The window labelled "main", or null when it (with its page) does not exist.

@@ -1,6 +1,7 @@
 #include "app/tray.h"
 
 #include "app/main_window.h"
+#include "app/quit.h"
 #include "app/shell.h"
 #include "app/window_icon_image.h"
 #include "core/app_data.h"
@@ -57,7 +58,7 @@ void on_tray_menu_event(Shell& shell, std::string_view item_id) {
     } else if (item_id == "show") {
         show_main_window(shell);
     } else if (item_id == "quit") {
-        QApplication::exit(0);
+        quit_keeping_page_state(shell);
     }
 }
 

@@ -92,7 +92,7 @@ export class LauncherController {
   private heldRunRequest: (() => void) | null = null;
   private started = false;
   private hydratedHandled = false;
-  private unreadableStateOffered = false;
+  private changedStateTold = false;
   private readonly subscriptions: Array<() => void> = [];
 
   readonly subscribe = (listener: () => void): (() => void) => {
@@ -135,9 +135,9 @@ export class LauncherController {
 
   /** Called once the full page shows: only then can a question about the saved state be read. */
   pageShown(): void {
-    if (this.unreadableStateOffered) return;
-    this.unreadableStateOffered = true;
-    void store().offerUnreadableStateCopy();
+    if (this.changedStateTold) return;
+    this.changedStateTold = true;
+    void store().tellAboutChangedState();
   }
 
   readonly run = (): void => {

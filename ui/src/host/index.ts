@@ -6,6 +6,7 @@ export {
   type HostEvent,
   type HostIpc,
 } from './ipc';
+export { provideStateAtQuit } from './quit';
 export { listen, type EventHandler, type UnlistenFn } from './event';
 export {
   onCloseRequested,

@@ -9,6 +9,8 @@ export interface HostEvent<T = unknown> {
 export interface HostIpc {
   invoke(cmd: string, args: Record<string, unknown>): Promise<unknown>;
   onEvent?: (handlerId: number, event: HostEvent) => void;
+  /** Left by the page once its state is loaded; the host calls it when the application quits. */
+  takeStateAtQuit?: () => string | null;
 }
 
 /** How a call that the page document made settled: its answer, or its error. */

@@ -8,6 +8,7 @@ import {
 import type { Profile } from './records';
 
 const freshId = expect.stringMatching(/^[0-9a-z]{9,}$/);
+const texts = (notes: CleaningNotes) => notes.map((note) => note.text);
 
 function one(record: unknown): { profile: Profile | undefined; notes: CleaningNotes } {
   const notes: CleaningNotes = [];
@@ -73,23 +74,60 @@ describe('normalizeProfiles', () => {
     ['name', hostileObject, ''],
     ['initialDelaySeconds', hostileObject, 20],
     ['initialDelaySeconds', '30', 20],
-    ['initialDelaySeconds', -1, 20],
     ['initialDelaySeconds', Infinity, 20],
-    ['initialDelaySeconds', 1e308, 20],
     ['initialDelaySeconds', true, 20],
-    ['interDelaySeconds', -0.5, 5],
     ['interDelaySeconds', [], 5],
     ['autoBoot', 'false', false],
     ['autoBoot', 'true', false],
     ['autoBoot', 1, false],
     ['autoBoot', {}, false],
     ['programs', 'none', []],
-    ['programs', { 0: program }, []],
+    ['programs', {}, []],
   ])('replaces a profile %s of %j by %j and notes it', (key, stored, expected) => {
     const { profile, notes } = one({ id: 'p', name: 'N', [key]: stored });
     expect(profile?.[key as keyof Profile]).toEqual(expected);
-    expect(notes).toEqual([
+    expect(texts(notes)).toEqual([
       expect.stringMatching(new RegExp(`^profiles\\[0\\]\\.${key}: .+ replaced by `)),
+    ]);
+    expect(notes[0]?.kind).toBe('default-taken');
+  });
+
+  // A stored delay below zero meant no wait, which is how the countdown reads it; only what is
+  // no finite number takes the default.
+  it.each([
+    [-5, 0],
+    [-0.5, 0],
+    [-0, 0],
+    [1e308, MAX_DELAY_SECONDS],
+    [MAX_DELAY_SECONDS + 2, MAX_DELAY_SECONDS],
+  ])('holds a delay of %j at %j', (stored, expected) => {
+    const { profile, notes } = one({ id: 'p', initialDelaySeconds: stored });
+    expect(Object.is(profile?.initialDelaySeconds, expected)).toBe(true);
+    expect(notes.map((note) => note.kind)).toEqual(
+      Object.is(stored, -0) ? [] : ['brought-within-limits'],
+    );
+  });
+
+  it('counts the programs of an object that stands where their list belongs', () => {
+    const { profile, notes } = one({ id: 'p', programs: { 0: program, 1: program, x: 3 } });
+    expect(profile?.programs).toEqual([]);
+    expect(notes).toEqual([
+      {
+        kind: 'program-left-out',
+        count: 2,
+        text: expect.stringMatching(/^profiles\[0\]\.programs: /),
+      },
+    ]);
+  });
+
+  it('notes every field that a record does not have', () => {
+    const { notes } = one({ id: 'p', colour: 'red', programs: [{ ...program, icon: 'x' }] });
+    expect(notes).toEqual([
+      { kind: 'unknown-field-left-out', text: 'profiles[0].colour: an unknown field dropped' },
+      {
+        kind: 'unknown-field-left-out',
+        text: 'profiles[0].programs[0].icon: an unknown field dropped',
+      },
     ]);
   });
 
@@ -107,7 +145,7 @@ describe('normalizeProfiles', () => {
   ])('replaces a program %s of %j by %j and notes it', (key, stored, expected) => {
     const { profile, notes } = one({ id: 'p', programs: [{ ...program, [key]: stored }] });
     expect(profile?.programs[0]).toEqual({ ...program, [key]: expected });
-    expect(notes).toEqual([
+    expect(texts(notes)).toEqual([
       expect.stringMatching(new RegExp(`^profiles\\[0\\]\\.programs\\[0\\]\\.${key}: `)),
     ]);
   });
@@ -129,7 +167,9 @@ describe('normalizeProfiles', () => {
     );
     expect(profiles.map((p) => p.id)).toEqual(['a', 'b']);
     expect(profiles[0]?.programs).toEqual([program]);
-    expect(notes).toEqual([
+    expect(notes.filter((note) => note.kind === 'profile-left-out')).toHaveLength(4);
+    expect(notes.filter((note) => note.kind === 'program-left-out')).toHaveLength(4);
+    expect(texts(notes)).toEqual([
       'profiles[0]: null dropped',
       'profiles[2]: the number 5 dropped',
       'profiles[3]: a text dropped',
@@ -162,9 +202,9 @@ describe('normalizeProfiles', () => {
     expect(programIds.slice(1, 3)).toEqual([freshId, freshId]);
     expect(programIds.slice(3)).toEqual(['h', 'a']);
     expect(new Set(programIds).size).toBe(5);
-    expect(notes).toHaveLength(3);
-    expect(notes[0]).toMatch(/^profiles\[0\]\.programs\[1\]\.id: "g" repeats an earlier id/);
-    expect(notes[1]).toMatch(/^profiles\[1\]\.id: "a" repeats an earlier id/);
+    expect(notes.map((note) => note.kind)).toEqual(['id-renewed', 'id-renewed', 'id-renewed']);
+    expect(notes[0]?.text).toMatch(/^profiles\[0\]\.programs\[1\]\.id: "g" repeats an earlier id/);
+    expect(notes[1]?.text).toMatch(/^profiles\[1\]\.id: "a" repeats an earlier id/);
   });
 
   it('never reads inherited names as fields', () => {
@@ -205,7 +245,10 @@ describe('reportCleaning', () => {
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     reportCleaning('The saved state', []);
     expect(warn).not.toHaveBeenCalled();
-    const notes = Array.from({ length: 60 }, (_, i) => `profiles[${i}]: null dropped`);
+    const notes: CleaningNotes = Array.from({ length: 60 }, (_, i) => ({
+      kind: 'profile-left-out',
+      text: `profiles[${i}]: null dropped`,
+    }));
     reportCleaning('The saved state', notes);
     expect(warn).toHaveBeenCalledTimes(1);
     const text = String(warn.mock.calls[0]?.[0]);

@@ -10,10 +10,27 @@ import {
 // hostile sender's objects. Every value is read as its type or replaced by its default, so the
 // views, the runner and the host only ever meet the types the records declare; a list entry that
 // is no record at all carries nothing and is dropped. Absent and null values simply take their
-// defaults; everything else that had to be replaced is noted, for one line in the console.
+// defaults; everything else that had to be changed or dropped is noted: the notes decide whether
+// the file as it was must be kept, and say what the user is told.
 
-/** One entry per replaced or dropped value: where it was and what became of it. */
-export type CleaningNotes = string[];
+/** What became of a stored value. */
+export type CleaningKind =
+  | 'profile-left-out'
+  | 'program-left-out'
+  | 'default-taken'
+  | 'brought-within-limits'
+  | 'id-renewed'
+  | 'unknown-field-left-out';
+
+/** One replaced or dropped value: what became of it, and where it was, for the console. */
+export interface CleaningNote {
+  kind: CleaningKind;
+  text: string;
+  /** How many records or values the note stands for; one when absent. */
+  count?: number;
+}
+
+export type CleaningNotes = CleaningNote[];
 
 /**
  * The largest delay the countdown can count down: above it, taking one second away no longer
@@ -62,16 +79,18 @@ function checked<T>(
   if (isValid(value)) return value;
   const replacement = fallback();
   if (!missing(value)) {
-    notes.push(`${where}: ${kindOf(value)} replaced by ${JSON.stringify(replacement)}`);
+    notes.push({
+      kind: 'default-taken',
+      text: `${where}: ${kindOf(value)} replaced by ${JSON.stringify(replacement)}`,
+    });
   }
   return replacement;
 }
 
 const isText = (value: unknown): value is string => typeof value === 'string';
 const isFlag = (value: unknown): value is boolean => value === true || value === false;
-/** Delays outside a slider's range are kept: only what no countdown can use is refused. */
-const isDelay = (value: unknown): value is number =>
-  typeof value === 'number' && Number.isFinite(value) && value >= 0 && value <= MAX_DELAY_SECONDS;
+const isFiniteNumber = (value: unknown): value is number =>
+  typeof value === 'number' && Number.isFinite(value);
 
 /** One of a few values; any other is replaced by the fallback. */
 export function choiceField<T>(
@@ -92,8 +111,22 @@ export function flagField(value: unknown, fallback: boolean, where: string, note
   return checked(value, isFlag, () => fallback, where, notes);
 }
 
+/**
+ * A delay in seconds. Values outside a slider's range are kept; one below zero meant no wait, as
+ * the countdown reads it, and one beyond what the countdown can count down is held at that limit.
+ * Only what is no number at all takes the default.
+ */
 export function delayField(value: unknown, fallback: number, where: string, notes: CleaningNotes) {
-  return checked(value, isDelay, () => fallback, where, notes);
+  const delay = checked(value, isFiniteNumber, () => fallback, where, notes);
+  // Math.max also turns -0 into 0.
+  const limited = Math.min(Math.max(delay, 0), MAX_DELAY_SECONDS);
+  if (limited !== delay) {
+    notes.push({
+      kind: 'brought-within-limits',
+      text: `${where}: ${delay} replaced by ${limited}`,
+    });
+  }
+  return limited;
 }
 
 /**
@@ -110,7 +143,10 @@ function uniqueId(value: unknown, seen: Set<string>, where: string, notes: Clean
   let fresh = makeId();
   while (seen.has(fresh)) fresh = makeId();
   seen.add(fresh);
-  notes.push(`${where}: ${JSON.stringify(id)} repeats an earlier id, replaced by "${fresh}"`);
+  notes.push({
+    kind: 'id-renewed',
+    text: `${where}: ${JSON.stringify(id)} repeats an earlier id, replaced by "${fresh}"`,
+  });
   return fresh;
 }
 
@@ -121,15 +157,47 @@ interface Cleaning {
 }
 
 /** The records of a list that are records; the others are dropped and noted. */
-function recordsOf(list: readonly unknown[], where: string, notes: CleaningNotes) {
+function recordsOf(
+  list: readonly unknown[],
+  where: string,
+  kind: CleaningKind,
+  notes: CleaningNotes,
+) {
   const records: Array<{ record: Record<string, unknown>; where: string }> = [];
   list.forEach((entry, index) => {
     const at = `${where}[${index}]`;
     if (isRecord(entry)) records.push({ record: entry, where: at });
-    else notes.push(`${at}: ${kindOf(entry)} dropped`);
+    else notes.push({ kind, text: `${at}: ${kindOf(entry)} dropped` });
   });
   return records;
 }
+
+/** Notes each key of a record that the record does not have, since the next save drops it. */
+export function noteUnknownFields(
+  record: Record<string, unknown>,
+  known: readonly string[],
+  where: string,
+  notes: CleaningNotes,
+): void {
+  for (const key of Object.keys(record)) {
+    if (!known.includes(key)) {
+      notes.push({
+        kind: 'unknown-field-left-out',
+        text: `${where}.${key}: an unknown field dropped`,
+      });
+    }
+  }
+}
+
+const PROGRAM_KEYS = ['id', 'label', 'path', 'args', 'cwd', 'runAsAdmin'] as const;
+const PROFILE_KEYS = [
+  'id',
+  'name',
+  'initialDelaySeconds',
+  'interDelaySeconds',
+  'autoBoot',
+  'programs',
+] as const;
 
 function cleanProgram(
   record: Record<string, unknown>,
@@ -138,6 +206,7 @@ function cleanProgram(
 ): ProgramEntry {
   const { notes } = cleaning;
   const field = (key: string) => ownField(record, key);
+  noteUnknownFields(record, PROGRAM_KEYS, where, notes);
   return {
     id: uniqueId(field('id'), cleaning.programIds, `${where}.id`, notes),
     label: textField(field('label'), '', `${where}.label`, notes),
@@ -150,10 +219,21 @@ function cleanProgram(
 
 function cleanPrograms(value: unknown, where: string, cleaning: Cleaning): ProgramEntry[] {
   if (!Array.isArray(value)) {
-    if (!missing(value)) cleaning.notes.push(`${where}: ${kindOf(value)} replaced by []`);
+    if (missing(value)) return [];
+    // An object where the list belongs may well hold the programs themselves: they are lost.
+    const programs = isRecord(value) ? Object.values(value).filter(isRecord).length : 0;
+    cleaning.notes.push(
+      programs > 0
+        ? {
+            kind: 'program-left-out',
+            count: programs,
+            text: `${where}: ${kindOf(value)} replaced by [] (${programs} program(s) in it left out)`,
+          }
+        : { kind: 'default-taken', text: `${where}: ${kindOf(value)} replaced by []` },
+    );
     return [];
   }
-  return recordsOf(value, where, cleaning.notes).map(({ record, where: at }) =>
+  return recordsOf(value, where, 'program-left-out', cleaning.notes).map(({ record, where: at }) =>
     cleanProgram(record, at, cleaning),
   );
 }
@@ -161,6 +241,7 @@ function cleanPrograms(value: unknown, where: string, cleaning: Cleaning): Progr
 function cleanProfile(record: Record<string, unknown>, where: string, cleaning: Cleaning): Profile {
   const { notes } = cleaning;
   const field = (key: string) => ownField(record, key);
+  noteUnknownFields(record, PROFILE_KEYS, where, notes);
   return {
     id: uniqueId(field('id'), cleaning.profileIds, `${where}.id`, notes),
     name: textField(field('name'), '', `${where}.name`, notes),
@@ -187,7 +268,7 @@ function cleanProfile(record: Record<string, unknown>, where: string, cleaning: 
  */
 export function normalizeProfiles(records: readonly unknown[], notes: CleaningNotes): Profile[] {
   const cleaning: Cleaning = { notes, profileIds: new Set(), programIds: new Set() };
-  return recordsOf(records, 'profiles', notes).map(({ record, where }) =>
+  return recordsOf(records, 'profiles', 'profile-left-out', notes).map(({ record, where }) =>
     cleanProfile(record, where, cleaning),
   );
 }
@@ -197,7 +278,7 @@ const MAX_NOTES_SHOWN = 50;
 /** Says once in the console what was cleaned from a file, if anything. */
 export function reportCleaning(what: string, notes: CleaningNotes): void {
   if (notes.length === 0) return;
-  const shown = notes.slice(0, MAX_NOTES_SHOWN);
+  const shown = notes.slice(0, MAX_NOTES_SHOWN).map((note) => note.text);
   if (notes.length > shown.length) shown.push(`… and ${notes.length - shown.length} more`);
   console.warn(`${what} held values that could not be used:\n${shown.join('\n')}`);
 }

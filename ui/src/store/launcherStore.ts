@@ -19,7 +19,8 @@ export const initialLauncherFields: LauncherFields = {
   hydrated: false,
   updateLatest: null,
   updateAsk: false,
-  unreadableState: null,
+  changedState: null,
+  saveFailure: null,
 };
 
 export const useLauncherStore = create<LauncherStore>()((set, get) => ({

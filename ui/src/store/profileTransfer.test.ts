@@ -145,7 +145,11 @@ describe('importProfiles', () => {
     const calls = importHost('[null,{"id":"a","programs":[null,{"id":"g","args":3}]},5]');
     await importProfiles();
     await settle();
-    expect(messagesShown(calls)).toEqual([confirmText(1)]);
+    expect(messagesShown(calls)).toEqual([
+      confirmText(1) +
+        '\n\nNot everything in this file can be used: 2 profiles and 1 program will be left out; ' +
+        '1 value will take its default.',
+    ]);
     expect(store().profiles).toEqual([
       {
         id: 'a',
@@ -160,6 +164,27 @@ describe('importProfiles', () => {
     expect(String(warn.mock.calls[0]?.[0])).toMatch(
       /^The imported profiles held values that could not be used:\nprofiles\[0\]: null dropped/,
     );
+  });
+
+  // Each row: the file, what the question adds after its first sentence.
+  it.each([
+    ['[{"id":"a","name":"A","programs":[]}]', ''],
+    [
+      '[{"id":"a","programs":{"0":{"id":"g"},"1":{"id":"h"}}}]',
+      '\n\nNot everything in this file can be used: 2 programs will be left out.',
+    ],
+    [
+      '[{"id":"a","interDelaySeconds":-5,"runAsAdmin":1},{"id":"a","x":1}]',
+      '\n\nNot everything in this file can be used: 1 delay will be brought within limits; ' +
+        '1 repeated id will be renewed; 2 unknown fields will be left out.',
+    ],
+  ])('asks about %s saying what will be left out', async (file, added) => {
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const calls = importHost(file, { 'plugin:dialog|message': () => 'Cancel' });
+    await importProfiles();
+    const profiles = JSON.parse(file) as unknown[];
+    expect(messagesShown(calls)).toEqual([confirmText(profiles.length) + added]);
+    expect(store().profiles).toEqual([shack, contest]);
   });
 
   it('removes the start-up entry when no imported profile boots', async () => {

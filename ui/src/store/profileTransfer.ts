@@ -3,6 +3,7 @@ import { showMessage } from './showMessage';
 
 import { useLauncherStore } from './launcherStore';
 import { normalizeProfiles, reportCleaning, type CleaningNotes } from './cleanRecords';
+import { cleaningSummary } from './cleaningSummary';
 import { profileExportText } from './records';
 
 export const EXPORT_FILE_NAME = 'corvel-loader-profiles.json';
@@ -39,8 +40,11 @@ export async function importProfiles(): Promise<void> {
       showMessage("That file doesn't contain any profiles.");
       return;
     }
+    // The user decides knowing what of the file will not arrive.
+    const leftOut = cleaningSummary(cleaned, 'future');
     const confirmed = await ask(
-      `Import ${profiles.length} profile(s)? This replaces your current profiles — export first if you want to keep them.`,
+      `Import ${profiles.length} profile(s)? This replaces your current profiles — export first if you want to keep them.` +
+        (leftOut ? `\n\nNot everything in this file can be used: ${leftOut}` : ''),
     );
     if (!confirmed) return;
     reportCleaning('The imported profiles', cleaned);

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { createSaveQueue } from './saveQueue';
-import { settle } from './storeTestHost';
+import { settle, settlesNow } from './storeTestHost';
 
 /** A writer whose writes answer only when the test says so, and a state the test changes. */
 function harness() {
@@ -129,10 +129,25 @@ describe('createSaveQueue', () => {
         written.push(text);
       },
     );
-    await queue.save();
+    expect(await settlesNow(queue.save())).toBe(true);
     broken = false;
-    await queue.save();
+    expect(await settlesNow(queue.save())).toBe(true);
     expect(written).toEqual(['fine']);
+  });
+
+  it('sends nothing once closed, and settles the saves still waiting and those asked for later', async () => {
+    const h = harness();
+    void h.save('first');
+    h.set('v1');
+    void h.save('waiting');
+    h.queue.close();
+    await settle();
+    expect(h.settled).toEqual(['waiting']);
+    void h.save('after');
+    h.writes[0]?.answer();
+    await settle();
+    expect(h.written()).toEqual(['v0']);
+    expect(h.settled).toEqual(['waiting', 'after', 'first']);
   });
 
   it('needs no timer to write the newest state: it goes out as soon as the write before answers', async () => {

@@ -15,6 +15,11 @@
  */
 export interface SaveQueue {
   save: () => Promise<void>;
+  /**
+   * Sends nothing more, for good: when the application quits, the host takes the state itself.
+   * Saves still waiting, and those asked for later, settle at once.
+   */
+  close: () => void;
 }
 
 export function createSaveQueue(
@@ -24,6 +29,7 @@ export function createSaveQueue(
   write: (text: string) => Promise<unknown>,
 ): SaveQueue {
   let writing = false;
+  let closed = false;
   let waiting: Array<() => void> | null = null;
 
   const writeFor = (callers: Array<() => void>) => {
@@ -50,8 +56,15 @@ export function createSaveQueue(
   return {
     save: () =>
       new Promise<void>((settle) => {
-        if (writing) (waiting ??= []).push(settle);
+        if (closed) settle();
+        else if (writing) (waiting ??= []).push(settle);
         else writeFor([settle]);
       }),
+    close: () => {
+      closed = true;
+      const left = waiting ?? [];
+      waiting = null;
+      for (const settle of left) settle();
+    },
   };
 }

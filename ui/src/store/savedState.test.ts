@@ -1,7 +1,14 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { clearMocks } from '../host';
 import { useLauncherStore } from './launcherStore';
-import { commandsOf, messagesShown, recordHost, savedTexts, settle } from './storeTestHost';
+import {
+  commandsOf,
+  messagesShown,
+  recordHost,
+  savedTexts,
+  settle,
+  settlesNow,
+} from './storeTestHost';
 import { deferred } from '../views/testKit/viewTestKit';
 
 const initial = useLauncherStore.getState();
@@ -53,17 +60,18 @@ describe('hydrate', () => {
     const calls = await hydrateFrom('');
     const { profiles, activeProfileId } = expectOneDefaultProfile();
     expect(activeProfileId).toBe(profiles[0]?.id);
-    expect(store()).toMatchObject({ ...firstStartFields, unreadableState: null });
+    expect(store()).toMatchObject({ ...firstStartFields, changedState: null });
     expect(commandsOf(calls)).toEqual(['load_state']);
   });
 
-  it.each([['{}'], ['{"profiles":[]}'], ['{"profiles":null}'], ['{"profiles":[null,5]}']])(
-    'loads %s as a first start',
+  it.each([['{}'], ['{"profiles":[]}'], ['{"profiles":null}']])(
+    'loads %s as a first start, keeping no copy',
     async (text) => {
-      await hydrateFrom(text);
+      const calls = await hydrateFrom(text);
       const { profiles, activeProfileId } = expectOneDefaultProfile();
       expect(activeProfileId).toBe(profiles[0]?.id);
-      expect(store()).toMatchObject({ ...firstStartFields, unreadableState: null });
+      expect(store()).toMatchObject({ ...firstStartFields, changedState: null });
+      expect(commandsOf(calls)).toEqual(['load_state']);
     },
   );
 
@@ -125,7 +133,7 @@ describe('hydrate', () => {
       '{"profiles":[{"id":"p","name":"N","colour":"red","programs":[{"id":"g","label":"L",' +
         '"path":"x.exe","icon":"data:"}]}],"activeProfileId":"p","window":{"w":3}}',
     );
-    await store().persist();
+    expect(await settlesNow(store().persist())).toBe(true);
     expect(savedTexts(calls)).toEqual([
       '{"profiles":[{"id":"p","name":"N","initialDelaySeconds":20,"interDelaySeconds":5,' +
         '"autoBoot":false,"programs":[{"id":"g","label":"L","path":"x.exe","args":"","cwd":"",' +
@@ -151,8 +159,24 @@ describe('hydrate', () => {
     const { profiles, activeProfileId } = expectOneDefaultProfile();
     expect(activeProfileId).toBe(profiles[0]?.id);
     expect(store()).toMatchObject({ hydrated: true, theme: 'rack', interProfileDelaySeconds: 7 });
-    expect(store().unreadableState).toEqual({ text, cause, keptAt: kept, keepFailure: null });
+    expect(store().changedState).toEqual({
+      kind: 'unreadable',
+      text,
+      cause,
+      keptAt: kept,
+      keepFailure: null,
+    });
     expect(commandsOf(calls)).toEqual(['load_state', 'set_aside_state']);
+  });
+
+  // The choice stored in the file is unknown: a damaged file must never opt the user in.
+  it.each([
+    ['a text that is no JSON', () => 'not json {"usageStatsEnabled":false'],
+    ['a file the host could not read', () => Promise.reject('Could not read saved state: x')],
+  ])('starts with usage statistics off after setting aside %s', async (_, loadState) => {
+    recordHost({ load_state: loadState, set_aside_state: () => null });
+    await store().hydrate();
+    expect(store()).toMatchObject({ hydrated: true, usageStatsEnabled: false });
   });
 
   it('takes the answer the page document asked for early, without asking again', async () => {
@@ -175,7 +199,8 @@ describe('hydrate', () => {
     await store().hydrate();
     expectOneDefaultProfile();
     expect(store().hydrated).toBe(true);
-    expect(store().unreadableState).toEqual({
+    expect(store().changedState).toEqual({
+      kind: 'unreadable',
       text: null,
       cause,
       keptAt: '/data/profiles.unreadable-1.json',
@@ -207,7 +232,8 @@ describe('hydrate', () => {
     });
     await store().hydrate();
     expectOneDefaultProfile();
-    expect(store().unreadableState).toEqual({
+    expect(store().changedState).toEqual({
+      kind: 'unreadable',
       text: 'not json',
       cause: expect.stringMatching(/JSON/),
       keptAt: null,
@@ -221,7 +247,7 @@ describe('persist', () => {
     vi.spyOn(Math, 'random').mockReturnValue(0.5);
     vi.spyOn(Date, 'now').mockReturnValue(1765706400000);
     const calls = await hydrateFrom('');
-    await store().persist();
+    expect(await settlesNow(store().persist())).toBe(true);
     expect(savedTexts(calls)).toEqual([
       '{"profiles":[{"id":"imj5k01s0","name":"Shack Startup","initialDelaySeconds":20,' +
         '"interDelaySeconds":5,"autoBoot":false,"programs":[]}],"activeProfileId":"imj5k01s0",' +
@@ -230,11 +256,36 @@ describe('persist', () => {
     ]);
   });
 
-  it('ignores a failed save and keeps the change', async () => {
-    recordHost({ save_state: () => Promise.reject('Could not write saved state: disk full') });
+  it('keeps the change after a failed save and says so until a save succeeds', async () => {
+    let failure: string | null =
+      'Could not write saved state: No space left on device (os error 28)';
+    const calls = recordHost({
+      save_state: () => (failure ? Promise.reject(failure) : null),
+      get_state_path: () => '/data/profiles.json',
+    });
     store().setTheme('rack');
-    await expect(store().persist()).resolves.toBeUndefined();
+    expect(await settlesNow(store().persist())).toBe(true);
     expect(store().theme).toBe('rack');
+    expect(store().saveFailure).toEqual({ reason: failure, path: '/data/profiles.json' });
+
+    // Every failure of the same kind keeps the notice as it is; the file is asked for once.
+    store().setInterProfileDelay(4);
+    await settle();
+    failure = 'Could not write saved state: Read-only file system (os error 30)';
+    store().setInterProfileDelay(5);
+    await settle();
+    expect(store().saveFailure).toEqual({ reason: failure, path: '/data/profiles.json' });
+    expect(commandsOf(calls).filter((cmd) => cmd === 'get_state_path')).toHaveLength(1);
+
+    // The next change writes the whole state again; once it is on disk the notice goes.
+    failure = null;
+    store().setInterProfileDelay(6);
+    await settle();
+    expect(store().saveFailure).toBeNull();
+    expect(JSON.parse(savedTexts(calls).at(-1) ?? '{}')).toMatchObject({
+      theme: 'rack',
+      interProfileDelaySeconds: 6,
+    });
   });
 });
 
@@ -281,7 +332,7 @@ describe('replaceAllProfiles', () => {
   });
 });
 
-describe('offerUnreadableStateCopy', () => {
+describe('tellAboutChangedState', () => {
   const replaced =
     'Your saved profiles could not be read and were replaced by a default profile.\n\n';
 
@@ -289,6 +340,7 @@ describe('offerUnreadableStateCopy', () => {
     {
       name: 'tells where the unreadable file was kept, once, and offers nothing more',
       unreadable: {
+        kind: 'unreadable' as const,
         text: '{"profiles":5}',
         cause: '"profiles" is not a list',
         keptAt: '/data/profiles.unreadable-20260304-050607.json',
@@ -302,6 +354,7 @@ describe('offerUnreadableStateCopy', () => {
     {
       name: 'only tells the user, once, when there is no text to offer',
       unreadable: {
+        kind: 'unreadable' as const,
         text: null,
         cause: 'Could not resolve app data dir: unknown path',
         keptAt: null,
@@ -313,20 +366,21 @@ describe('offerUnreadableStateCopy', () => {
         'It could not be kept: Could not resolve app data dir: unknown path',
     },
   ])('$name', async ({ unreadable, message }) => {
-    useLauncherStore.setState({ unreadableState: unreadable });
+    useLauncherStore.setState({ changedState: unreadable });
     const calls = recordHost();
-    await store().offerUnreadableStateCopy();
+    await store().tellAboutChangedState();
     await settle();
     expect(commandsOf(calls)).toEqual(['plugin:dialog|message']);
     expect(calls[0]?.args).toMatchObject({ buttons: 'Ok' });
     expect(messagesShown(calls)).toEqual([message]);
-    expect(store().unreadableState).toBeNull();
-    await store().offerUnreadableStateCopy();
+    expect(store().changedState).toBeNull();
+    await store().tellAboutChangedState();
     expect(commandsOf(calls)).toEqual(['plugin:dialog|message']);
   });
 
   // Only when the data folder could not keep it does the text live in memory alone.
   const unreadable = {
+    kind: 'unreadable' as const,
     text: '{"profiles":5,"keep":"me"}',
     cause: '"profiles" is not a list',
     keptAt: null,
@@ -334,12 +388,12 @@ describe('offerUnreadableStateCopy', () => {
   };
 
   it('offers to write the kept text where the user chooses', async () => {
-    useLauncherStore.setState({ unreadableState: unreadable });
+    useLauncherStore.setState({ changedState: unreadable });
     const calls = recordHost({
       'plugin:dialog|message': () => 'Ok',
       'plugin:dialog|save': () => '/home/u/copy.json',
     });
-    await store().offerUnreadableStateCopy();
+    await store().tellAboutChangedState();
     expect(calls[0]?.args).toMatchObject({ buttons: 'OkCancel' });
     expect(messagesShown(calls)[0]).toBe(
       replaced +
@@ -357,35 +411,35 @@ describe('offerUnreadableStateCopy', () => {
       cmd: 'export_profiles',
       args: { path: '/home/u/copy.json', json: unreadable.text },
     });
-    expect(store().unreadableState).toBeNull();
+    expect(store().changedState).toBeNull();
   });
 
   it('writes nothing when the user declines', async () => {
-    useLauncherStore.setState({ unreadableState: unreadable });
+    useLauncherStore.setState({ changedState: unreadable });
     const calls = recordHost({ 'plugin:dialog|message': () => 'Cancel' });
-    await store().offerUnreadableStateCopy();
+    await store().tellAboutChangedState();
     expect(commandsOf(calls)).toEqual(['plugin:dialog|message']);
-    expect(store().unreadableState).toBeNull();
+    expect(store().changedState).toBeNull();
   });
 
   it('reports a failed copy and keeps the text for another try', async () => {
-    useLauncherStore.setState({ unreadableState: unreadable });
+    useLauncherStore.setState({ changedState: unreadable });
     const calls = recordHost({
       'plugin:dialog|message': () => 'Ok',
       'plugin:dialog|save': () => '/nowhere/copy.json',
       export_profiles: () => Promise.reject('Could not write "/nowhere/copy.json": No such file'),
     });
-    await store().offerUnreadableStateCopy();
+    await store().tellAboutChangedState();
     await settle();
     expect(messagesShown(calls)[1]).toBe(
       'Could not export profiles: Could not write "/nowhere/copy.json": No such file',
     );
-    expect(store().unreadableState).toEqual(unreadable);
+    expect(store().changedState).toEqual(unreadable);
   });
 
   it('does nothing when the saved state was read', async () => {
     const calls = recordHost();
-    await store().offerUnreadableStateCopy();
+    await store().tellAboutChangedState();
     expect(calls).toEqual([]);
   });
 
@@ -399,6 +453,6 @@ describe('offerUnreadableStateCopy', () => {
     store().startUsageStats();
     await settle();
     expect(savedTexts(calls).length).toBeGreaterThan(0);
-    expect(store().unreadableState?.text).toBe('not json');
+    expect(store().changedState?.text).toBe('not json');
   });
 });

@@ -1,4 +1,4 @@
-import { errorText, invoke, takeEarlyCall } from '../host';
+import { errorText, invoke, provideStateAtQuit, takeEarlyCall } from '../host';
 
 import {
   choiceField,
@@ -6,26 +6,30 @@ import {
   flagField,
   isRecord,
   normalizeProfiles,
+  noteUnknownFields,
   ownField,
   reportCleaning,
   textField,
   type CleaningNotes,
 } from './cleanRecords';
+import { cleaningSummary } from './cleaningSummary';
 import {
   createDefaultProfile,
+  SAVED_STATE_KEYS,
   savedStateOf,
   savedStateText,
   type AutostartMethod,
+  type Theme,
 } from './records';
 import type {
+  ChangedState,
   GetStore,
   LauncherFields,
   SavedStateActions,
   SetStore,
-  UnreadableState,
 } from './storeTypes';
 import { createSaveQueue } from './saveQueue';
-import { offerUnreadableStateCopy } from './unreadableStateOffer';
+import { tellAboutChangedState } from './changedStateNotice';
 
 export interface LoadedState {
   fields: Partial<LauncherFields>;
@@ -35,6 +39,10 @@ export interface LoadedState {
 
 function isMethod(value: unknown): value is AutostartMethod {
   return value === 'registry' || value === 'task';
+}
+
+function isTheme(value: unknown): value is Theme {
+  return value === 'phoenix' || value === 'rack';
 }
 
 /**
@@ -50,6 +58,7 @@ export function loadedFields(text: string): LoadedState {
   if (!Array.isArray(stored)) throw new TypeError('"profiles" is not a list');
 
   const cleaned: CleaningNotes = [];
+  noteUnknownFields(data, SAVED_STATE_KEYS, 'the saved state', cleaned);
   const loaded = normalizeProfiles(stored, cleaned);
   const profiles = loaded.length > 0 ? loaded : [createDefaultProfile()];
   const storedActive = field('activeProfileId');
@@ -72,44 +81,84 @@ export function loadedFields(text: string): LoadedState {
         'interProfileDelaySeconds',
         cleaned,
       ),
-      theme: field('theme') === 'rack' ? 'rack' : 'phoenix',
+      theme: choiceField(field('theme'), isTheme, 'phoenix', 'theme', cleaned),
       installId: textField(field('installId'), '', 'installId', cleaned),
       // A damaged choice must never opt the user in: only a missing one takes the default.
       usageStatsEnabled:
         storedUsage == null ? true : flagField(storedUsage, false, 'usageStatsEnabled', cleaned),
-      hydrated: true,
     },
     cleaned,
   };
 }
 
 export function createSavedStateActions(set: SetStore, get: GetStore): SavedStateActions {
-  const startWithDefaultProfile = (unreadableState: UnreadableState | null) => {
+  const saves = createSaveQueue(
+    () => savedStateText(savedStateOf(get())),
+    (json) => invoke('save_state', { json }).then(saveSucceeded, saveFailed),
+  );
+
+  /** Where the saved state lives, once the host has named it. */
+  let statePath: string | null = null;
+  let askingStatePath = false;
+
+  function saveSucceeded() {
+    if (get().saveFailure) set({ saveFailure: null });
+  }
+
+  // The page keeps the change and the next save writes the whole state again; meanwhile the
+  // window says that what it shows is not on disk.
+  function saveFailed(error: unknown) {
+    const reason = errorText(error);
+    if (get().saveFailure?.reason !== reason) set({ saveFailure: { reason, path: statePath } });
+    if (statePath !== null || askingStatePath) return;
+    askingStatePath = true;
+    invoke<string>('get_state_path', {}).then(
+      (path) => {
+        statePath = path;
+        const failure = get().saveFailure;
+        if (failure) set({ saveFailure: { ...failure, path } });
+      },
+      () => {
+        askingStatePath = false;
+      },
+    );
+  }
+
+  /** Loading is over: the page may save from now on, and hands its state over at quit. */
+  const finishLoading = (fields: Partial<LauncherFields>) => {
+    set({ ...fields, hydrated: true });
+    provideStateAtQuit(() => {
+      saves.close();
+      return savedStateText(savedStateOf(get()));
+    });
+  };
+
+  const startWithDefaultProfile = (fields: Partial<LauncherFields> = {}) => {
     const profile = createDefaultProfile();
-    set({ profiles: [profile], activeProfileId: profile.id, hydrated: true, unreadableState });
+    finishLoading({ ...fields, profiles: [profile], activeProfileId: profile.id });
+  };
+
+  /** Asks the host to keep the file as it was; where it now is, or why it could not be kept. */
+  const keepStateFile = async (command: 'set_aside_state' | 'keep_state_copy') => {
+    try {
+      const answer = await invoke<unknown>(command, {});
+      return { keptAt: typeof answer === 'string' ? answer : null, keepFailure: null };
+    } catch (error) {
+      return { keptAt: null, keepFailure: errorText(error) };
+    }
   };
 
   /**
    * The start-up saves that follow loading replace the file, so a state that could not be loaded
    * is moved aside first; the page counts as loaded, and so may save, only once the host has
-   * answered.
+   * answered. The user's choices in it are unknown, so usage statistics stay off until the user
+   * switches them on.
    */
   const startOverFrom = async (text: string | null, cause: string) => {
-    let keptAt: string | null = null;
-    let keepFailure: string | null = null;
-    try {
-      const answer = await invoke<unknown>('set_aside_state', {});
-      if (typeof answer === 'string') keptAt = answer;
-    } catch (error) {
-      keepFailure = errorText(error);
-    }
-    startWithDefaultProfile({ text, cause, keptAt, keepFailure });
+    const kept = await keepStateFile('set_aside_state');
+    const changedState: ChangedState = { kind: 'unreadable', text, cause, ...kept };
+    startWithDefaultProfile({ changedState, usageStatsEnabled: false });
   };
-
-  const saves = createSaveQueue(
-    () => savedStateText(savedStateOf(get())),
-    (json) => invoke('save_state', { json }),
-  );
 
   return {
     hydrate: async () => {
@@ -121,7 +170,7 @@ export function createSavedStateActions(set: SetStore, get: GetStore): SavedStat
         return;
       }
       if (typeof text !== 'string' || text.trim() === '') {
-        startWithDefaultProfile(null);
+        startWithDefaultProfile();
         return;
       }
       let loaded: LoadedState;
@@ -131,8 +180,16 @@ export function createSavedStateActions(set: SetStore, get: GetStore): SavedStat
         await startOverFrom(text, errorText(error));
         return;
       }
+      if (loaded.cleaned.length === 0) {
+        finishLoading(loaded.fields);
+        return;
+      }
+      // The first save would write the cleaned state over the file: the file as it was is kept
+      // beside it first.
       reportCleaning('The saved state', loaded.cleaned);
-      set(loaded.fields);
+      const kept = await keepStateFile('keep_state_copy');
+      const cause = cleaningSummary(loaded.cleaned, 'past');
+      finishLoading({ ...loaded.fields, changedState: { kind: 'cleaned', text, cause, ...kept } });
     },
 
     // Saves that a newer one overtakes before they are written are left out (see saveQueue).
@@ -147,6 +204,6 @@ export function createSavedStateActions(set: SetStore, get: GetStore): SavedStat
       void get().applyAutostartState();
     },
 
-    offerUnreadableStateCopy: () => offerUnreadableStateCopy(set, get),
+    tellAboutChangedState: () => tellAboutChangedState(set, get),
   };
 }

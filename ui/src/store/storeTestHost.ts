@@ -23,6 +23,20 @@ export async function settle(): Promise<void> {
   for (let turn = 0; turn < 20; turn += 1) await Promise.resolve();
 }
 
+/**
+ * Whether a promise has settled once every pending chain has run. A save that never settles then
+ * fails its test at once, where awaiting it would hold the test until its time-out.
+ */
+export async function settlesNow(promise: Promise<unknown>): Promise<boolean> {
+  let settled = false;
+  const mark = () => {
+    settled = true;
+  };
+  void promise.then(mark, mark);
+  await settle();
+  return settled;
+}
+
 export function commandsOf(calls: readonly HostCall[]): string[] {
   return calls.map((call) => call.cmd);
 }

@@ -1,14 +1,27 @@
 import type { AutostartMethod, SavedState, Theme } from './records';
 
-/** A saved state that could not be loaded, and where its text was kept. */
-export interface UnreadableState {
+/**
+ * A saved state that loading could not take as it was stored, and where the file as it was is
+ * kept: one that could not be read at all and was replaced by a default profile, or one that was
+ * loaded with some of its values changed or left out.
+ */
+export interface ChangedState {
+  kind: 'unreadable' | 'cleaned';
   /** The text as loaded; null when the host could not read the file at all. */
   text: string | null;
+  /** Why it could not be read, or what loading changed, in words for the user. */
   cause: string;
   /** The file in the data folder that now holds it; null when it could not be kept there. */
   keptAt: string | null;
   /** Why it could not be kept, when the host refused. */
   keepFailure: string | null;
+}
+
+/** Why the newest save did not reach the disk, and the file it was for. */
+export interface SaveFailure {
+  reason: string;
+  /** Null until the host has named the file. */
+  path: string | null;
 }
 
 export interface AddProgramsResult {
@@ -23,14 +36,15 @@ export interface LauncherFields extends SavedState {
   hydrated: boolean;
   updateLatest: string | null;
   updateAsk: boolean;
-  unreadableState: UnreadableState | null;
+  changedState: ChangedState | null;
+  saveFailure: SaveFailure | null;
 }
 
 export interface SavedStateActions {
   hydrate: () => Promise<void>;
   persist: () => Promise<void>;
   replaceAllProfiles: (records: unknown[]) => void;
-  offerUnreadableStateCopy: () => Promise<void>;
+  tellAboutChangedState: () => Promise<void>;
 }
 
 export interface ProfileActions {

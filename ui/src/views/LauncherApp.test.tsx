@@ -107,7 +107,7 @@ it('offers a copy of a saved state it could not read, once the page shows', asyn
   expect(screen.getByText('Ready')).toBeTruthy();
   const offers = messagesShown(calls).filter((text) => text.includes('could not be read'));
   expect(offers).toHaveLength(1);
-  expect(useLauncherStore.getState().unreadableState).toBeNull();
+  expect(useLauncherStore.getState().changedState).toBeNull();
 });
 
 it('shows the run as the runner holds it while another profile is shown', async () => {
@@ -135,4 +135,26 @@ it('shows the run as the runner holds it while another profile is shown', async 
     await settle();
   });
   expect(screen.getByRole('status').textContent).toBe('Sequence complete');
+});
+
+it('says while saves fail that the changes could not be saved, until one succeeds', async () => {
+  let failure: string | null = 'Could not write saved state: Read-only file system (os error 30)';
+  await renderLoaded({
+    save_state: () => (failure ? Promise.reject(failure) : null),
+    get_state_path: () => '/home/u/.local/share/app/profiles.json',
+  });
+  const label = screen.getByDisplayValue('Rig');
+  await userEvent.type(label, 's');
+  await act(settle);
+  const notice = screen.getByRole('alert');
+  expect(notice.textContent).toContain('Your changes could not be saved.');
+  expect(notice.textContent).toContain(failure);
+  expect(notice.textContent).toContain('File: /home/u/.local/share/app/profiles.json');
+  // The window keeps what the user typed.
+  expect(screen.getByDisplayValue('Rigs')).toBeTruthy();
+
+  failure = null;
+  await userEvent.type(label, '!');
+  await act(settle);
+  expect(screen.queryByRole('alert')).toBeNull();
 });

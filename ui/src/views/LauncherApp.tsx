@@ -13,6 +13,7 @@ import { ProfileSidebar } from './profiles/ProfileSidebar';
 import { ProfileTransferLinks } from './settings/ProfileTransferLinks';
 import { RenderFailureBoundary } from './RenderFailureBoundary';
 import { RunControlBar } from './run/RunControlBar';
+import { SaveFailureNotice } from './SaveFailureNotice';
 import { SequenceList } from './sequence/SequenceList';
 import { ThemeToggle } from './settings/ThemeToggle';
 import { UpdatePrompt } from './settings/UpdatePrompt';
@@ -39,6 +40,7 @@ export function LauncherApp({ controller: started }: { controller?: LauncherCont
     <div className="flex h-full flex-col bg-rack-950">
       <AppHeader />
       <UpdatePrompt />
+      <SaveFailureNotice />
       <div className="flex min-h-0 flex-1 gap-3 overflow-hidden p-3">
         <ProfileSidebar />
         {profile ? (

@@ -96,18 +96,18 @@ const rows: Row[] = [
     cleaned: true,
   },
   {
-    name: 'a delay no countdown can count (1e308)',
+    name: 'a delay no countdown can count (1e308), held at the largest it can',
     profiles: [{ ...shack, initialDelaySeconds: 1e308 }],
-    profile: { initialDelaySeconds: 20 },
-    shows: ['20s'],
+    profile: { initialDelaySeconds: Number.MAX_SAFE_INTEGER },
+    shows: ['Rig'],
     hides: ['1.6666666666666665e+306m 56s'],
     cleaned: true,
   },
   {
-    name: 'a negative delay',
+    name: 'a negative delay, read as no wait',
     profiles: [{ ...shack, interDelaySeconds: -5 }],
-    profile: { interDelaySeconds: 5 },
-    shows: ['5s'],
+    profile: { interDelaySeconds: 0 },
+    shows: ['0s'],
     cleaned: true,
   },
   {
@@ -148,7 +148,7 @@ const rows: Row[] = [
     profile: { autoBoot: false },
     shows: ['Shack'],
     hidesMarks: ['Auto-boots at Windows startup'],
-    cleaned: false,
+    cleaned: true,
   },
 ];
 
@@ -176,7 +176,13 @@ describe('a damaged saved state', () => {
     expectFirstProfile(lastSaved(calls).profiles[0], row);
     expect(warn).toHaveBeenCalledTimes(row.cleaned ? 1 : 0);
     expect(screen.queryByRole('alert')).toBeNull();
-    expect(commandsOf(calls)).not.toContain('set_aside_state');
+    const commands = commandsOf(calls);
+    expect(commands).not.toContain('set_aside_state');
+    // A state that loading changed is kept as it was before anything saves over it.
+    const copied = commands.indexOf('keep_state_copy');
+    if (row.cleaned) expect(copied).toBeGreaterThan(-1);
+    else expect(copied).toBe(-1);
+    if (row.cleaned) expect(copied).toBeLessThan(commands.indexOf('save_state'));
   });
 
   it('loads settings of the wrong type as their defaults, never opting in to pings', async () => {

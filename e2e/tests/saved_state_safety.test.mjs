@@ -1,0 +1,263 @@
+// What the user typed or stored is never lost or changed without a copy and a word: the last
+// keystroke before Quit or a signal is on disk, a failed save is told in the window, a state that
+// loading had to change is kept as it was, a damaged file never opts the user in to usage
+// statistics, and a saved state that is a link stays one.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import {
+  closeSync,
+  constants,
+  existsSync,
+  lstatSync,
+  mkdirSync,
+  openSync,
+  readFileSync,
+  readdirSync,
+  readlinkSync,
+  rmSync,
+  rmdirSync,
+  symlinkSync,
+  writeFileSync,
+  writeSync,
+} from 'node:fs';
+import path from 'node:path';
+import { test } from 'node:test';
+import {
+  chooseTrayMenuItem,
+  findWindows,
+  pressInNativeDialog,
+  startTrayHost,
+  waitForNativeDialog,
+} from '../desktop.mjs';
+import { profileRecord, programRecord, readSavedState, seedSavedState, statePath } from '../fixtures.mjs';
+import { appsOfEachTest, makeHome, pressButton, waitFor, waitForFullPage } from '../harness.mjs';
+
+const apps = appsOfEachTest();
+const BOX = '^Corvel Dezuro$';
+
+/** A state of one profile whose programs are made by `program(i)`, the first labelled "Rig". */
+function stateOf(count, program = () => ({})) {
+  const programs = Array.from({ length: count }, (_, i) =>
+    programRecord(`g${i}`, i === 0 ? 'Rig' : `Tool ${i}`, `/opt/tools/tool-${i}.exe`, program(i)),
+  );
+  return {
+    profiles: [profileRecord('p', 'Station', programs)],
+    activeProfileId: 'p',
+    installId: 'e2e0000000000000e2e0000000000000',
+    usageStatsEnabled: false,
+  };
+}
+
+/** Types into the first program's label as a user does, key by key. */
+async function typeIntoFirstLabel(page, text) {
+  const label = await page.waitForSelector('input[aria-label="Program label"]');
+  await label.click();
+  await page.keyboard.press('End');
+  await page.keyboard.type(text);
+}
+
+const firstLabelOnDisk = (dirs) => readSavedState(dirs).profiles[0].programs[0].label;
+
+/** Files the host kept in the data folder under the given kind ("original", "unreadable"). */
+const keptCopies = (dirs, kind) =>
+  readdirSync(dirs.appData).filter((name) => new RegExp(`^profiles\\.${kind}-\\d{8}-\\d{6}(-\\d+)?\\.json$`).test(name));
+
+async function endedCleanly(app) {
+  assert.deepEqual(await app.exited, { code: 0, signal: null }, app.child.output);
+}
+
+/**
+ * Holds the data-file lane with a read of a pipe that nobody writes to yet, as a slow disk would:
+ * the page's next save stays in flight and the saves after it wait in the page. Gives the
+ * function that lets the read end.
+ */
+async function holdDataFileLane(app, dirs) {
+  rmSync(statePath(dirs));
+  execFileSync('mkfifo', [statePath(dirs)]);
+  await app.page.evaluate(() => void window.__HOST_IPC__.invoke('load_state', {}));
+  const pipe = await waitFor(
+    () => {
+      try {
+        return openSync(statePath(dirs), constants.O_WRONLY | constants.O_NONBLOCK);
+      } catch {
+        return null; // no reader yet
+      }
+    },
+    { what: 'the read of the pipe to begin' },
+  );
+  return () => {
+    writeSync(pipe, '{}');
+    closeSync(pipe);
+  };
+}
+
+/** Types into the first label while a save is in flight, and gives what the label then shows. */
+async function typeWhileASaveIsInFlight(app, dirs, text) {
+  const release = await holdDataFileLane(app, dirs);
+  await typeIntoFirstLabel(app.page, text);
+  const shown = await app.page.evaluate(() => document.querySelector('input[aria-label="Program label"]').value);
+  return { shown, release };
+}
+
+/** Ends the application the given way; the held read is let go once the window has gone. */
+async function quitAndRelease(app, quit, release) {
+  apps.untrack(app);
+  app.browser.disconnect();
+  await quit();
+  await waitFor(async () => (await findWindows(BOX)).length === 0, { what: 'the window to go' });
+  release();
+  await endedCleanly(app);
+}
+
+test('the last keystrokes in a 5,000-program profile are on disk after SIGTERM at once', async () => {
+  const dirs = makeHome();
+  seedSavedState(dirs, stateOf(5000));
+  const sigterm = (app) => async () => process.kill(app.child.pid, 'SIGTERM');
+
+  const app = await apps.start({ dirs });
+  await waitForFullPage(app.page);
+  const { shown, release } = await typeWhileASaveIsInFlight(app, dirs, '-sixteen-letters');
+  assert.equal(shown, 'Rig-sixteen-letters');
+  await quitAndRelease(app, sigterm(app), release);
+  assert.equal(firstLabelOnDisk(dirs), shown);
+
+  // And as it comes, with nothing held: the signal right after the last key.
+  const again = await apps.start({ dirs });
+  await waitForFullPage(again.page);
+  await typeIntoFirstLabel(again.page, '+again');
+  apps.untrack(again);
+  again.browser.disconnect();
+  process.kill(again.child.pid, 'SIGTERM');
+  await endedCleanly(again);
+  assert.equal(firstLabelOnDisk(dirs), `${shown}+again`);
+});
+
+test('the last keystrokes before the tray\'s "Quit" are on disk with a 20 MB state', async () => {
+  const endTray = await startTrayHost();
+  try {
+    const dirs = makeHome();
+    // Long argument texts make the state large without thousands of rows.
+    seedSavedState(dirs, stateOf(200, () => ({ args: 'a'.repeat(100 * 1024) })));
+    const app = await apps.start({ dirs });
+    await waitForFullPage(app.page);
+    const { shown, release } = await typeWhileASaveIsInFlight(app, dirs, '-quit-from-tray!');
+    assert.equal(shown, 'Rig-quit-from-tray!');
+    await quitAndRelease(app, () => chooseTrayMenuItem('Corvel Dezuro', 3), release);
+    assert.equal(firstLabelOnDisk(dirs), shown);
+    assert.equal(readSavedState(dirs).profiles[0].programs.length, 200);
+  } finally {
+    endTray();
+  }
+});
+
+test('a save that fails is told in the window until a later save reaches the disk', async () => {
+  const dirs = makeHome();
+  seedSavedState(dirs, stateOf(1));
+  const app = await apps.start({ dirs });
+  await waitForFullPage(app.page);
+  await waitFor(() => readSavedState(dirs).installId !== undefined, { what: 'the state on disk' });
+  // A folder where the file should be: every save fails until it is gone.
+  rmSync(statePath(dirs));
+  mkdirSync(statePath(dirs));
+  await typeIntoFirstLabel(app.page, 'x');
+  const notice = await waitFor(
+    () => app.page.evaluate(() => document.querySelector('[role="alert"]')?.textContent ?? null),
+    { what: 'the notice of the failed save' },
+  );
+  assert.match(notice, /could not be saved/);
+  assert.match(notice, /Could not write saved state: /);
+  assert.ok(notice.includes(statePath(dirs)), notice);
+
+  rmdirSync(statePath(dirs));
+  await typeIntoFirstLabel(app.page, 'y');
+  await waitFor(() => app.page.evaluate(() => !document.querySelector('[role="alert"]')), {
+    what: 'the notice to go',
+  });
+  assert.equal(firstLabelOnDisk(dirs), 'Rigxy');
+});
+
+test('a state that loading had to change is kept byte for byte before the first save, and the window says so', async () => {
+  const dirs = makeHome();
+  // Programs in an object where their list belongs, and a flag written as text.
+  const stored =
+    '{"profiles":[{"id":"p","name":"Station","runAsAdmin":"true","programs":{"0":{"id":"g","label":"Rig","path":"/opt/rig.exe"},' +
+    '"1":{"id":"h","label":"Logger","path":"/opt/log.exe"}}}],"activeProfileId":"p","usageStatsEnabled":false}';
+  seedSavedState(dirs, stored);
+  const app = await apps.start({ dirs });
+  await waitForNativeDialog(BOX);
+  const copies = keptCopies(dirs, 'original');
+  assert.equal(copies.length, 1, copies.join(', '));
+  assert.equal(readFileSync(path.join(dirs.appData, copies[0]), 'utf8'), stored);
+  await pressInNativeDialog(BOX, 'Return');
+  await waitForFullPage(app.page);
+  await waitFor(() => readSavedState(dirs).profiles[0].programs.length === 0, { what: 'the cleaned state saved' });
+  assert.equal(readFileSync(path.join(dirs.appData, copies[0]), 'utf8'), stored);
+
+  // The cleaned state loads as it is: no second copy and no box.
+  await apps.stop(app);
+  const again = await apps.start({ dirs });
+  await waitForFullPage(again.page);
+  await again.invoke('get_log');
+  assert.deepEqual(keptCopies(dirs, 'original'), copies);
+});
+
+for (const [what, bytes] of [
+  ['a Latin-1 letter', Buffer.from('{"profiles":[{"id":"p","name":"Caf\xe9"}],"usageStatsEnabled":false}', 'latin1')],
+  ['a cut-off file', Buffer.from('{"profiles":[{"id":"p","name":"Station"}],"usageStatsEnabled":false,"the')],
+]) {
+  test(`a state set aside for ${what} leaves usage statistics off`, async () => {
+    const dirs = makeHome();
+    seedSavedState(dirs, '');
+    writeFileSync(statePath(dirs), bytes);
+    const app = await apps.start({ dirs });
+    await waitForNativeDialog(BOX);
+    await pressInNativeDialog(BOX, 'Escape');
+    await waitForFullPage(app.page);
+    assert.equal(keptCopies(dirs, 'unreadable').length, 1);
+    const usage = await app.page.evaluate(
+      () =>
+        [...document.querySelectorAll('label')].find((l) => l.textContent.includes('usage statistics'))?.querySelector('input')
+          ?.checked,
+    );
+    assert.equal(usage, false);
+    await waitFor(() => existsSync(statePath(dirs)) && readSavedState(dirs).usageStatsEnabled === false, {
+      what: 'the new state saved with usage statistics off',
+    });
+  });
+}
+
+test('a saved state that is a link stays one and its file takes the edits; a link to nothing is told and kept', async () => {
+  const dirs = makeHome();
+  const synced = path.join(dirs.root, 'synced');
+  mkdirSync(synced);
+  const target = path.join(synced, 'profiles.json');
+  writeFileSync(target, JSON.stringify(stateOf(1)));
+  mkdirSync(dirs.appData, { recursive: true });
+  symlinkSync(target, statePath(dirs));
+
+  const app = await apps.start({ dirs });
+  await waitForFullPage(app.page);
+  await typeIntoFirstLabel(app.page, '-linked');
+  await waitFor(() => JSON.parse(readFileSync(target, 'utf8')).profiles[0].programs[0].label === 'Rig-linked', {
+    what: 'the edit in the linked file',
+  });
+  assert.ok(lstatSync(statePath(dirs)).isSymbolicLink());
+  assert.equal(readlinkSync(statePath(dirs)), target);
+  assert.deepEqual(readdirSync(synced), ['profiles.json']);
+  await apps.stop(app);
+
+  // The linked file's drive is gone: the user is told, and the link stays for its return.
+  rmSync(synced, { recursive: true });
+  const again = await apps.start({ dirs });
+  await waitForNativeDialog(BOX);
+  await pressInNativeDialog(BOX, 'Escape');
+  await waitForFullPage(again.page);
+  await pressButton(again.page, 'Switch to the Rack colour scheme');
+  assert.ok(lstatSync(statePath(dirs)).isSymbolicLink());
+  assert.equal(readlinkSync(statePath(dirs)), target);
+  const notice = await waitFor(
+    () => again.page.evaluate(() => document.querySelector('[role="alert"]')?.textContent ?? null),
+    { what: 'the notice that saves cannot reach the linked file' },
+  );
+  assert.match(notice, /could not be saved/);
+});

@@ -1,0 +1,11 @@
+import { hostIpc } from './ipc';
+
+/**
+ * Gives the host, when the application quits, the whole saved state as the page holds it, or null
+ * while there is none it may write. The host writes it after every save already on its way, so
+ * nothing the window shows is lost with the page.
+ */
+export function provideStateAtQuit(take: () => string | null): void {
+  const ipc = hostIpc();
+  if (ipc) ipc.takeStateAtQuit = take;
+}

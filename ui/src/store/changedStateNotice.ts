@@ -1,0 +1,73 @@
+import { ask, errorText, invoke, save } from '../host';
+import { showMessage } from './showMessage';
+
+import type { ChangedState, GetStore, SetStore } from './storeTypes';
+
+export const UNREADABLE_COPY_NAME = 'profiles-unreadable.json';
+export const ORIGINAL_COPY_NAME = 'profiles-original.json';
+const JSON_FILTERS = [{ name: 'JSON', extensions: ['json'] }];
+
+function whatHappened(changed: ChangedState): string {
+  if (changed.kind === 'cleaned') {
+    return `Some of your saved profiles could not be loaded exactly as they were stored: ${changed.cause}`;
+  }
+  return (
+    'Your saved profiles could not be read and were replaced by a default profile.\n\n' +
+    `Reason: ${changed.cause}`
+  );
+}
+
+const keptAsText = (changed: ChangedState) =>
+  changed.kind === 'cleaned'
+    ? 'The file as it was is kept as:'
+    : 'The unreadable file was kept as:';
+
+const copyQuestion = (changed: ChangedState) =>
+  changed.kind === 'cleaned'
+    ? 'Save a copy of the file as it was?'
+    : 'Save a copy of the unreadable file?';
+
+/**
+ * Tells the user once that loading replaced or changed the saved profiles, and where the file as
+ * it was is kept. Only when the host could not keep it in the data folder is a copy of the text
+ * offered, since by now the saves made since start have replaced the file and the text lives
+ * only in memory.
+ */
+export async function tellAboutChangedState(set: SetStore, get: GetStore): Promise<void> {
+  const changed = get().changedState;
+  if (!changed) return;
+  if (changed.keptAt !== null) {
+    set({ changedState: null });
+    showMessage(`${whatHappened(changed)}\n\n${keptAsText(changed)}\n${changed.keptAt}`);
+    return;
+  }
+  const told =
+    whatHappened(changed) +
+    (changed.keepFailure === null ? '' : `\n\nIt could not be kept: ${changed.keepFailure}`);
+  if (changed.text === null) {
+    set({ changedState: null });
+    showMessage(told);
+    return;
+  }
+  const json = changed.text;
+  let path: string | null = null;
+  try {
+    if (await ask(`${told}\n\n${copyQuestion(changed)}`, { kind: 'warning' })) {
+      const defaultPath = changed.kind === 'cleaned' ? ORIGINAL_COPY_NAME : UNREADABLE_COPY_NAME;
+      path = await save({ defaultPath, filters: JSON_FILTERS });
+    }
+  } catch {
+    // The box or the dialog could not be shown: the offer stays open.
+    return;
+  }
+  if (path) {
+    try {
+      await invoke('export_profiles', { path, json });
+    } catch (error) {
+      // Kept in memory, so a later offer can still write the copy.
+      showMessage(`Could not export profiles: ${errorText(error)}`);
+      return;
+    }
+  }
+  set({ changedState: null });
+}
