@@ -30,7 +30,8 @@ import {
   waitForNativeDialog,
 } from '../desktop.mjs';
 import { profileRecord, programRecord, readSavedState, seedSavedState, statePath } from '../fixtures.mjs';
-import { appsOfEachTest, makeHome, pressButton, waitFor, waitForFullPage } from '../harness.mjs';
+import { appsOfEachTest, artifactsDir, makeHome, pressButton, waitFor, waitForFullPage } from '../harness.mjs';
+import { pictureOfWindow, writePng } from '../pictures.mjs';
 
 const apps = appsOfEachTest();
 const BOX = '^Corvel Dezuro$';
@@ -167,6 +168,7 @@ test('a save that fails is told in the window until a later save reaches the dis
   assert.match(notice, /could not be saved/);
   assert.match(notice, /Could not write saved state: /);
   assert.ok(notice.includes(statePath(dirs)), notice);
+  await app.page.screenshot({ path: path.join(artifactsDir, 'save-failed-notice.png') });
 
   rmdirSync(statePath(dirs));
   await typeIntoFirstLabel(app.page, 'y');
@@ -184,10 +186,11 @@ test('a state that loading had to change is kept byte for byte before the first 
     '"1":{"id":"h","label":"Logger","path":"/opt/log.exe"}}}],"activeProfileId":"p","usageStatsEnabled":false}';
   seedSavedState(dirs, stored);
   const app = await apps.start({ dirs });
-  await waitForNativeDialog(BOX);
+  const box = await waitForNativeDialog(BOX);
   const copies = keptCopies(dirs, 'original');
   assert.equal(copies.length, 1, copies.join(', '));
   assert.equal(readFileSync(path.join(dirs.appData, copies[0]), 'utf8'), stored);
+  writePng(path.join(artifactsDir, 'changed-state-box.png'), await pictureOfWindow(box));
   await pressInNativeDialog(BOX, 'Return');
   await waitForFullPage(app.page);
   await waitFor(() => readSavedState(dirs).profiles[0].programs.length === 0, { what: 'the cleaned state saved' });
