@@ -207,6 +207,7 @@ test('a state that loading had to change is kept byte for byte before the first 
 for (const [what, bytes] of [
   ['a Latin-1 letter', Buffer.from('{"profiles":[{"id":"p","name":"Caf\xe9"}],"usageStatsEnabled":false}', 'latin1')],
   ['a cut-off file', Buffer.from('{"profiles":[{"id":"p","name":"Station"}],"usageStatsEnabled":false,"the')],
+  ['a UTF-16 file', Buffer.from('\ufeff{"profiles":[{"id":"p","name":"Station"}],"usageStatsEnabled":false}', 'utf16le')],
 ]) {
   test(`a state set aside for ${what} leaves usage statistics off`, async () => {
     const dirs = makeHome();

@@ -174,9 +174,12 @@ describe('hydrate', () => {
     ['a text that is no JSON', () => 'not json {"usageStatsEnabled":false'],
     ['a file the host could not read', () => Promise.reject('Could not read saved state: x')],
   ])('starts with usage statistics off after setting aside %s', async (_, loadState) => {
-    recordHost({ load_state: loadState, set_aside_state: () => null });
+    const calls = recordHost({ load_state: loadState, set_aside_state: () => null });
     await store().hydrate();
     expect(store()).toMatchObject({ hydrated: true, usageStatsEnabled: false });
+    store().startUsageStats();
+    await settle();
+    expect(commandsOf(calls)).not.toContain('send_ping');
   });
 
   it('takes the answer the page document asked for early, without asking again', async () => {
