@@ -12,8 +12,11 @@ try {
   throw new Error(`CORVEL_VENDOR_SITE is not a web address: ${vendorSite}`);
 }
 
-// The fonts are files of their own; the document asks for them at once, beside the script and the
-// style sheet, so the first screen is drawn in them rather than redrawn when they arrive.
+// The fonts are files of their own; the document asks for the Latin ones at once, beside the
+// script and the style sheet, so the first screen is drawn in them rather than redrawn when they
+// arrive. The other subsets are fetched only when a text needs them.
+const LATIN_FONT = /-latin-\d+-normal-[^/]*\.woff2$/;
+
 function preloadFonts(): Plugin {
   return {
     name: 'preload-fonts',
@@ -22,7 +25,7 @@ function preloadFonts(): Plugin {
       order: 'post',
       handler: (_html, context) =>
         Object.keys(context.bundle ?? {})
-          .filter((fileName) => fileName.endsWith('.woff2'))
+          .filter((fileName) => LATIN_FONT.test(fileName))
           .sort()
           .map((fileName) => ({
             tag: 'link',

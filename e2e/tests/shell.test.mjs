@@ -71,20 +71,25 @@ test('the page comes from the embedded files, in the phoenix colours, in a 900 Ã
   assert.deepEqual(served.index, [200, 'text/html', true]);
   assert.deepEqual(served.script, [200, 'text/javascript', true]);
   assert.deepEqual(served.style, [200, 'text/css', true]);
-  // The four faces the page draws, each a file of its own rather than text in the style sheet.
+  // The Latin subsets of the four faces the page draws, each a file of its own rather than text in
+  // the style sheet.
   assert.deepEqual(served.fonts, Array(4).fill([200, 'font/woff2', true]));
   assert.equal(served.missing, 'not found');
 
-  // Every face the first screen draws has come from those files, with no network.
+  // Every face the first screen draws has come from those files, with no network; the subsets for
+  // other scripts wait until a text needs them.
   const faces = await app.page.evaluate(async () => {
     await document.fonts.ready;
-    return [...document.fonts].map((face) => `${face.family} ${face.weight} ${face.status}`).sort();
+    return [...document.fonts]
+      .filter((face) => face.status !== 'unloaded')
+      .map((face) => `${face.family} ${face.weight} ${face.unicodeRange.split(',')[0]} ${face.status}`)
+      .sort();
   });
   assert.deepEqual(faces, [
-    'JetBrains Mono 400 loaded',
-    'JetBrains Mono 600 loaded',
-    'Rajdhani 600 loaded',
-    'Rajdhani 700 loaded',
+    'JetBrains Mono 400 U+0-FF loaded',
+    'JetBrains Mono 600 U+0-FF loaded',
+    'Rajdhani 600 U+0-FF loaded',
+    'Rajdhani 700 U+0-FF loaded',
   ]);
 
   mkdirSync(artifactsDir, { recursive: true });

@@ -56,6 +56,29 @@ describe('colour themes', () => {
   });
 });
 
+describe('fonts', () => {
+  /** Each face of a style sheet: its file, weight and the characters it is fetched for. */
+  const facesOf = (css: string) =>
+    [...css.matchAll(/@font-face \{([^}]*)\}/g)].map(([, body = '']) => ({
+      file: /files\/([^'")]+)\.woff2/.exec(body)?.[1],
+      weight: /font-weight: (\d+)/.exec(body)?.[1],
+      range: /unicode-range:([^;]+);/.exec(body)?.[1]?.replace(/\s+/g, ''),
+    }));
+
+  it('packages the Latin, Latin Extended, Cyrillic and Greek faces each font offers, with its ranges', () => {
+    const drawn = { rajdhani: [600, 700], 'jetbrains-mono': [400, 600] };
+    const offered = Object.entries(drawn).flatMap(([font, weights]) =>
+      weights.flatMap((weight) =>
+        facesOf(source(`../../node_modules/@fontsource/${font}/${weight}.css`)).filter((face) =>
+          /-(latin|latin-ext|cyrillic|cyrillic-ext|greek)-\d+-normal$/.test(face.file ?? ''),
+        ),
+      ),
+    );
+    expect(offered.map((face) => face.file)).toContain('jetbrains-mono-cyrillic-400-normal');
+    expect(facesOf(source('./fonts.css'))).toEqual(offered);
+  });
+});
+
 describe('utility classes', () => {
   let css = '';
   beforeAll(async () => {
