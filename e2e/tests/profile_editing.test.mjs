@@ -149,7 +149,7 @@ async function sliderOf(page, label) {
 const sidebarNames = (page) =>
   page.$$eval('aside li', (rows) => rows.map((row) => row.querySelector('span').textContent));
 
-test('programs pasted from the desktop clipboard show their rows; a deleted file is badged when the programs change', async () => {
+test('programs pasted from the desktop clipboard show their rows; a deleted file is badged after one keystroke', async () => {
   const app = await start();
   const folder = path.join(app.dirs.home, 'Station Tools');
   const alpha = writeWaitingProgram(path.join(folder, 'Alpha.exe'));
@@ -191,32 +191,22 @@ test('programs pasted from the desktop clipboard show their rows; a deleted file
     ],
   );
 
-  // The file goes; the list learns of it when its programs change, not at a new label.
+  // The file goes; the list learns of it at its next change, a single keystroke in a label too.
   rmSync(beta);
   await sleep(500);
   assert.deepEqual((await listRows(app.page))[1].badges, []);
   const label = await app.page.$('[data-testid="program-row"] input');
   await label.click({ clickCount: 3 });
-  await app.page.keyboard.type('Alpha rig');
-  await savedState(
-    app.dirs,
-    (s) => s.profiles[0].programs[0].label === 'Alpha rig',
-    'the new label',
-  );
-  await sleep(500);
-  assert.deepEqual((await listRows(app.page))[1].badges, []);
-  const betaRow = (await app.page.$$('[data-testid="program-row"]'))[1];
-  await pressButton(app.page, 'Move up', betaRow);
+  await app.page.keyboard.type('A');
   await waitFor(
-    async () => (await listRows(app.page))[0].badges.includes('File not found at this path'),
-    { what: 'the missing badge on Beta, moved up' },
+    async () => (await listRows(app.page))[1].badges.includes('File not found at this path'),
+    { what: 'the missing badge on Beta after one keystroke' },
   );
-  const moved = await listRows(app.page);
   assert.deepEqual(
-    moved.map((row) => [row.label, row.badges]),
+    (await listRows(app.page)).map((row) => [row.label, row.badges]),
     [
+      ['A', []],
       ['Beta', ['File not found at this path']],
-      ['Alpha rig', []],
     ],
   );
 
