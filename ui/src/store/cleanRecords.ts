@@ -2,6 +2,8 @@ import {
   DEFAULT_INITIAL_DELAY_SECONDS,
   DEFAULT_INTER_DELAY_SECONDS,
   makeId,
+  PROFILE_KEYS,
+  PROGRAM_KEYS,
   type Profile,
   type ProgramEntry,
 } from './records';
@@ -188,16 +190,6 @@ export function noteUnknownFields(
     }
   }
 }
-
-const PROGRAM_KEYS = ['id', 'label', 'path', 'args', 'cwd', 'runAsAdmin'] as const;
-const PROFILE_KEYS = [
-  'id',
-  'name',
-  'initialDelaySeconds',
-  'interDelaySeconds',
-  'autoBoot',
-  'programs',
-] as const;
 
 function cleanProgram(
   record: Record<string, unknown>,

@@ -78,6 +78,26 @@ function profileForFile(profile: Profile): Profile {
   };
 }
 
+/** A program's fields, in the order the file keeps them. */
+export const PROGRAM_KEYS = [
+  'id',
+  'label',
+  'path',
+  'args',
+  'cwd',
+  'runAsAdmin',
+] as const satisfies readonly (keyof ProgramEntry)[];
+
+/** A profile's fields, in the order the file keeps them. */
+export const PROFILE_KEYS = [
+  'id',
+  'name',
+  'initialDelaySeconds',
+  'interDelaySeconds',
+  'autoBoot',
+  'programs',
+] as const satisfies readonly (keyof Profile)[];
+
 /** The saved state's fields, in the order the file keeps them. */
 export const SAVED_STATE_KEYS = [
   'profiles',
