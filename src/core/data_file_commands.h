@@ -11,8 +11,9 @@ CommandResult clear_log_command(const Context& context, const ArgReader& argumen
 CommandResult save_state_command(const Context& context, const ArgReader& arguments);
 CommandResult load_state_command(const Context& context, const ArgReader& arguments);
 // Moves "profiles.json" aside as "profiles.unreadable-{stamp}.json" (or copies it there when it
-// cannot be moved, or is a link, which stays in place) and answers the kept file's full path; null when there is no state file. The
-// page asks for it before its first save replaces a state it could not load.
+// cannot be moved, or is a link, which stays in place) and answers the kept file's full path; null
+// when there is no state file. The page asks for it before its first save replaces a state it could
+// not load.
 CommandResult set_aside_state_command(const Context& context, const ArgReader& arguments);
 // Copies "profiles.json" (the bytes of the file it links to, when it is a link) to
 // "profiles.original-{stamp}.json" and answers the copy's full path; null when there is no state
