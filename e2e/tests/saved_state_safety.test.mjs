@@ -161,9 +161,14 @@ test('a save that fails is told in the window until a later save reaches the dis
   rmSync(statePath(dirs));
   mkdirSync(statePath(dirs));
   await typeIntoFirstLabel(app.page, 'x');
+  // The file is named once the host has answered where it is, a moment after the notice shows.
   const notice = await waitFor(
-    () => app.page.evaluate(() => document.querySelector('[role="alert"]')?.textContent ?? null),
-    { what: 'the notice of the failed save' },
+    () =>
+      app.page.evaluate(() => {
+        const text = document.querySelector('[role="alert"]')?.textContent ?? '';
+        return text.includes('File: ') ? text : null;
+      }),
+    { what: 'the notice of the failed save, with its file' },
   );
   assert.match(notice, /could not be saved/);
   assert.match(notice, /Could not write saved state: /);
