@@ -52,6 +52,8 @@ void PageBridge::invoke(double call_id, const QString& command, const QString& a
     };
 
     const std::string name = command.toStdString();
+    // Quitting has taken the page's whole state, which this save, sent before that, cannot be
+    // newer than; written after it, it would undo the last edits.
     if (shell_.page_state_taken && name == "save_state") {
         return;
     }
