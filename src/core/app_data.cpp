@@ -74,9 +74,9 @@ std::expected<void, std::string> append_log_line(const Context& context, std::st
 
 namespace {
 
-// "profiles.json.tmp-{process id}-{n}": the temporary name of an atomic save of the state file.
-bool is_temporary_state_file(std::string_view name) {
-    std::string prefix = std::string(state_file_name) + ".tmp-";
+// "{name}.tmp-{process id}-{n}": the temporary name of an atomic save of the file called name.
+bool is_temporary_file_of(std::string_view name, std::string_view saved_name) {
+    std::string prefix = std::string(saved_name) + ".tmp-";
     if (!name.starts_with(prefix)) {
         return false;
     }
@@ -90,6 +90,19 @@ bool is_temporary_state_file(std::string_view name) {
            all_digits(name.substr(dash + 1));
 }
 
+void remove_temporary_files_of(const Context& context, const fs::path& saved_file) {
+    auto names = context.ops.files.list_folder(saved_file.parent_path());
+    if (!names) {
+        return;
+    }
+    std::string saved_name = utf8_from_path(saved_file.filename());
+    for (const auto& name : *names) {
+        if (is_temporary_file_of(utf8_from_path(name), saved_name)) {
+            (void)context.ops.files.remove_file(saved_file.parent_path() / name);
+        }
+    }
+}
+
 } // namespace
 
 void remove_leftover_temporary_files(const Context& context) {
@@ -97,14 +110,12 @@ void remove_leftover_temporary_files(const Context& context) {
     if (!state_path) {
         return;
     }
-    auto names = context.ops.files.list_folder(state_path->parent_path());
-    if (!names) {
-        return;
-    }
-    for (const auto& name : *names) {
-        if (is_temporary_state_file(utf8_from_path(name))) {
-            (void)context.ops.files.remove_file(state_path->parent_path() / name);
-        }
+    remove_temporary_files_of(context, *state_path);
+    // A linked state is saved beside the file it points at, so that is where a save cut short
+    // left its temporary file.
+    if (auto target = context.ops.files.resolve_links(*state_path);
+        target && *target != *state_path) {
+        remove_temporary_files_of(context, *target);
     }
 }
 

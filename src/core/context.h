@@ -2,6 +2,7 @@
 
 #include "core/build_config.h"
 #include "core/http_settings.h"
+#include "core/known_state_file.h"
 #include "core/launched_processes.h"
 #include "core/tool_settings.h"
 #include "platform/platform.h"
@@ -31,6 +32,9 @@ struct Context {
     // launches and closes, and the start-up step write it from different threads, and an entry
     // must never be cut into by another or land in a file that is being deleted.
     std::shared_ptr<std::timed_mutex> log_lock = std::make_shared<std::timed_mutex>();
+    // What the saved-state commands last read, wrote or kept of "profiles.json"; a save replaces
+    // nothing else without keeping it first.
+    std::shared_ptr<KnownStateFile> known_state = std::make_shared<KnownStateFile>();
 };
 
 } // namespace core

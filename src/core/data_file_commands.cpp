@@ -2,9 +2,9 @@
 
 #include "core/app_data.h"
 #include "core/paths.h"
+#include "core/state_copies.h"
 #include "text/utf8.h"
 
-#include <ctime>
 #include <mutex>
 #include <optional>
 
@@ -28,71 +28,34 @@ std::expected<std::string, std::string> read_text_file(const Context& context,
     return std::move(*bytes);
 }
 
-// Where a copy of the state file goes: "profiles.{kind}-{stamp}.json" beside it, under a name that
-// no earlier copy holds, so no copy is ever replaced.
-std::expected<fs::path, std::string>
-free_copy_name(const Context& context, const fs::path& state_path, std::string_view kind) {
-    std::tm now = context.ops.system.local_time_now();
-    char stamp[32];
-    std::size_t length = std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &now);
-    std::string base = "profiles." + std::string(kind) + "-" + std::string(stamp, length);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path copy = state_path;
-        copy.replace_filename(base + (attempt == 0 ? "" : "-" + std::to_string(attempt)) + ".json");
-        auto existing = context.ops.files.attributes(copy);
-        if (!existing && context.ops.files.is_not_found(existing.error())) {
-            return copy;
-        }
+// A command that keeps the state file as it is before the page replaces it: the bytes of the file
+// (read through its links) are copied into the data folder, and the file stays where it is, so a
+// start that ends before the user has been told leaves the same file for the next start to find.
+// The application now holds what the file holds: the next save may replace it.
+CommandResult keep_state_file(const Context& context, std::string_view kind,
+                              const std::string& failure) {
+    auto state_path = resolve_state_file_path(context);
+    if (!state_path) {
+        return std::unexpected(state_path.error());
     }
-    return std::unexpected(std::string("every name for the copy is taken"));
-}
-
-// Writes a copy of the state file's bytes; gives the cause of a failure.
-std::expected<fs::path, std::string> write_copy(const Context& context, const fs::path& copy,
-                                                std::string_view bytes) {
-    if (auto written = context.ops.files.write_file_atomically(copy, bytes); !written) {
-        return std::unexpected(context.ops.system.error_text(written.error()));
+    const auto& files = context.ops.files;
+    auto target = files.resolve_links(*state_path);
+    if (!target) {
+        return std::unexpected(failure + context.ops.system.error_text(target.error()));
     }
-    return copy;
-}
-
-// The bytes of the state file (read through its links) into a new file beside it.
-std::expected<fs::path, std::string>
-copy_state_file(const Context& context, const fs::path& state_path, std::string_view kind) {
-    auto copy = free_copy_name(context, state_path, kind);
-    if (!copy) {
-        return copy;
+    auto bytes = files.read_file(*target);
+    if (!bytes && files.is_not_found(bytes.error())) {
+        return Json(nullptr);
     }
-    auto bytes = context.ops.files.read_file(state_path);
     if (!bytes) {
-        return std::unexpected(context.ops.system.error_text(bytes.error()));
+        return std::unexpected(failure + context.ops.system.error_text(bytes.error()));
     }
-    return write_copy(context, *copy, *bytes);
-}
-
-// The page starts over with a default state when it cannot use the saved one, and its first save
-// would replace the file for good; the file is moved out of the way first. When it cannot be
-// moved, a copy of its bytes is the next best thing. A state file that is a link stays where it
-// is, pointing where the user made it point: only the bytes of its file are copied aside.
-// Gives where the text is kept, or the cause of the failure.
-std::expected<fs::path, std::string>
-set_aside_state_file(const Context& context, const fs::path& state_path, bool is_link) {
-    if (is_link) {
-        return copy_state_file(context, state_path, "unreadable");
+    auto kept = keep_state_bytes(context, *state_path, kind, *bytes);
+    if (!kept) {
+        return std::unexpected(failure + kept.error());
     }
-    auto aside = free_copy_name(context, state_path, "unreadable");
-    if (!aside) {
-        return aside;
-    }
-    auto moved = context.ops.files.rename_file(state_path, *aside);
-    if (moved) {
-        return aside;
-    }
-    auto bytes = context.ops.files.read_file(state_path);
-    if (!bytes) {
-        return std::unexpected(context.ops.system.error_text(moved.error()));
-    }
-    return write_copy(context, *aside, *bytes);
+    remember_state_bytes(*context.known_state, *bytes);
+    return Json(utf8_from_path(*kept));
 }
 
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
@@ -159,12 +122,27 @@ CommandResult clear_log_command(const Context& context, const ArgReader&) {
     if (!log_path) {
         return std::unexpected(log_path.error());
     }
-    if (!context.ops.files.attributes(*log_path)) {
+    const auto& files = context.ops.files;
+    if (!files.attributes(*log_path)) {
         return Json(nullptr);
     }
-    if (auto removed = context.ops.files.remove_file(*log_path); !removed) {
-        return std::unexpected("Could not clear log file: " +
-                               context.ops.system.error_text(removed.error()));
+    auto failed = [&](platform::OsCode code) -> CommandResult {
+        return std::unexpected("Could not clear log file: " + context.ops.system.error_text(code));
+    };
+    // A log that the user made a link (to keep it on another drive) stays one; deleting the link
+    // would leave every entry in the file it points at.
+    auto target = files.resolve_links(*log_path);
+    if (!target) {
+        return failed(target.error());
+    }
+    if (*target != *log_path) {
+        if (auto emptied = files.write_file_atomically(*target, ""); !emptied) {
+            return failed(emptied.error());
+        }
+        return Json(nullptr);
+    }
+    if (auto removed = files.remove_file(*log_path); !removed) {
+        return failed(removed.error());
     }
     return Json(nullptr);
 }
@@ -178,18 +156,39 @@ CommandResult save_state_command(const Context& context, const ArgReader& argume
     if (!state_path) {
         return std::unexpected(state_path.error());
     }
+    const auto& files = context.ops.files;
+    auto failed = [&](platform::OsCode code) -> CommandResult {
+        return std::unexpected("Could not write saved state: " +
+                               context.ops.system.error_text(code));
+    };
     // A state file that the user made a link (to a synced folder, another drive) stays one: the
     // file it points at takes the save.
-    auto target = context.ops.files.resolve_links(*state_path);
+    auto target = files.resolve_links(*state_path);
     if (!target) {
-        return std::unexpected("Could not write saved state: " +
-                               context.ops.system.error_text(target.error()));
+        return failed(target.error());
     }
-    if (auto written = context.ops.files.write_file_atomically(*target, *json); !written) {
-        return std::unexpected("Could not write saved state: " +
-                               context.ops.system.error_text(written.error()));
+    // Only what the application read, wrote or kept may be replaced as it is. A file it cannot
+    // read is one it cannot keep, so it stays; one that changed behind its back is kept first.
+    Json answer = nullptr;
+    if (auto present = files.read_file(*target); !present) {
+        if (!files.is_not_found(present.error())) {
+            return failed(present.error());
+        }
+    } else if (*present != *json && !holds_known_state_bytes(*context.known_state, *present)) {
+        auto kept = keep_state_bytes(context, *state_path, original_copy, *present);
+        if (!kept) {
+            return std::unexpected(
+                "Could not write saved state: the file has changed since this window loaded or "
+                "saved it, and that version could not be kept: " +
+                kept.error());
+        }
+        answer = utf8_from_path(*kept);
     }
-    return Json(nullptr);
+    if (auto written = files.write_file_atomically(*target, *json); !written) {
+        return failed(written.error());
+    }
+    remember_state_bytes(*context.known_state, *json);
+    return answer;
 }
 
 CommandResult load_state_command(const Context& context, const ArgReader&) {
@@ -198,6 +197,8 @@ CommandResult load_state_command(const Context& context, const ArgReader&) {
         return std::unexpected(state_path.error());
     }
     const auto& files = context.ops.files;
+    // Whatever this load meets, only the text it hands the page is known to the application.
+    forget_state_bytes(*context.known_state);
     // A link whose file is gone (a drive not there yet) is a state that cannot be read, never
     // the first start that a missing file means.
     auto target = files.resolve_links(*state_path);
@@ -216,46 +217,16 @@ CommandResult load_state_command(const Context& context, const ArgReader&) {
     if (!text::is_valid_utf8(*bytes)) {
         return std::unexpected("Could not read saved state: " + std::string(invalid_utf8));
     }
+    remember_state_bytes(*context.known_state, *bytes);
     return Json(without_byte_order_mark(std::move(*bytes)));
 }
 
 CommandResult set_aside_state_command(const Context& context, const ArgReader&) {
-    auto state_path = resolve_state_file_path(context);
-    if (!state_path) {
-        return std::unexpected(state_path.error());
-    }
-    const auto& files = context.ops.files;
-    auto target = files.resolve_links(*state_path);
-    if (!target) {
-        return std::unexpected("Could not set aside saved state: " +
-                               context.ops.system.error_text(target.error()));
-    }
-    if (auto present = files.attributes(*state_path);
-        !present && files.is_not_found(present.error())) {
-        return Json(nullptr);
-    }
-    auto kept = set_aside_state_file(context, *state_path, *target != *state_path);
-    if (!kept) {
-        return std::unexpected("Could not set aside saved state: " + kept.error());
-    }
-    return Json(utf8_from_path(*kept));
+    return keep_state_file(context, unreadable_copy, "Could not set aside saved state: ");
 }
 
 CommandResult keep_state_copy_command(const Context& context, const ArgReader&) {
-    auto state_path = resolve_state_file_path(context);
-    if (!state_path) {
-        return std::unexpected(state_path.error());
-    }
-    const auto& files = context.ops.files;
-    if (auto present = files.attributes(*state_path);
-        !present && files.is_not_found(present.error())) {
-        return Json(nullptr);
-    }
-    auto kept = copy_state_file(context, *state_path, "original");
-    if (!kept) {
-        return std::unexpected("Could not keep a copy of saved state: " + kept.error());
-    }
-    return Json(utf8_from_path(*kept));
+    return keep_state_file(context, original_copy, "Could not keep a copy of saved state: ");
 }
 
 CommandResult get_state_path_command(const Context& context, const ArgReader&) {

@@ -8,16 +8,19 @@ namespace core {
 CommandResult log_message_command(const Context& context, const ArgReader& arguments);
 CommandResult get_log_command(const Context& context, const ArgReader& arguments);
 CommandResult clear_log_command(const Context& context, const ArgReader& arguments);
+// Replaces the state only when the file holds what this process last loaded, wrote or kept, or
+// nothing; a version from outside (an edit by hand, a sync, a drive that came back) is first kept
+// as "profiles.original-{stamp}.json", and the answer is that copy's full path instead of null. A
+// file that cannot be read, or a version that cannot be kept, fails the save and stays as it is.
 CommandResult save_state_command(const Context& context, const ArgReader& arguments);
 CommandResult load_state_command(const Context& context, const ArgReader& arguments);
-// Moves "profiles.json" aside as "profiles.unreadable-{stamp}.json" (or copies it there when it
-// cannot be moved, or is a link, which stays in place) and answers the kept file's full path; null
-// when there is no state file. The page asks for it before its first save replaces a state it could
-// not load.
+// Both copy the bytes of "profiles.json" (of the file it links to, when it is a link) into the
+// data folder and leave the file where it is; each answers the copy's full path, or null when
+// there is no state file. The page asks before its first save replaces a state that it could not
+// load ("profiles.unreadable-{stamp}.json") or had to change to load
+// ("profiles.original-{stamp}.json"). A copy that holds the same bytes already is named instead
+// of making another.
 CommandResult set_aside_state_command(const Context& context, const ArgReader& arguments);
-// Copies "profiles.json" (the bytes of the file it links to, when it is a link) to
-// "profiles.original-{stamp}.json" and answers the copy's full path; null when there is no state
-// file. The page asks for it before its first save replaces a state that it had to change to load.
 CommandResult keep_state_copy_command(const Context& context, const ArgReader& arguments);
 // The full path of "profiles.json", for the page to name the file a failed save did not reach.
 CommandResult get_state_path_command(const Context& context, const ArgReader& arguments);

@@ -49,7 +49,9 @@ struct FileOps {
     // Whether an error of these operations means that nothing is at the path.
     std::function<bool(OsCode)> is_not_found;
     // Writes the bytes to a temporary file beside the target, flushes it to disk and renames it
-    // over the target, so a crash never leaves a truncated file. On failure the target is
+    // over the target, so a crash never leaves a truncated file. A target that exists keeps its
+    // permissions (its mode bits; on Windows its attributes and access list), and one that is
+    // read-only is refused as a truncating write would refuse it. On failure the target is
     // untouched and no temporary file is left behind.
     std::function<std::expected<void, OsCode>(const std::filesystem::path&, std::string_view)>
         write_file_atomically;

@@ -28,7 +28,7 @@ void write_bytes(const fs::path& path, const std::string& bytes) {
 }
 
 class DataFiles : public ::testing::Test {
-  protected:
+  public:
     testing_support::TempDir roaming;
     core::Context context = testing_support::make_test_context(roaming.path);
     fs::path data_dir = roaming.path / "com.tovrin.zenthraloader";
@@ -125,16 +125,19 @@ TEST_F(DataFiles, LoadingLeavesTheStateFileInPlace) {
     EXPECT_EQ(entries, 1);
 }
 
-TEST_F(DataFiles, SettingAsideMovesTheStateAwayBeforeTheNextSaveReplacesIt) {
+// The file stays in place until a save replaces it, so a start that ends before the user has been
+// told leaves the same file for the next start to find, and to tell about.
+TEST_F(DataFiles, SettingAsideCopiesTheStateAndTheNextSaveReplacesIt) {
     fs::create_directories(data_dir);
     write_bytes(data_dir / "profiles.json", "{\"profiles\":\"\xFF\"}");
     ASSERT_FALSE(call("load_state").has_value());
     fs::path aside = data_dir / "profiles.unreadable-20260304-050607.json";
     EXPECT_EQ(call("set_aside_state").value(), Json(core::utf8_from_path(aside)));
-    EXPECT_FALSE(fs::exists(data_dir / "profiles.json"));
-    ASSERT_TRUE(call("save_state", {{"json", "{}"}}).has_value());
+    EXPECT_EQ(read_bytes(data_dir / "profiles.json"), "{\"profiles\":\"\xFF\"}");
+    EXPECT_EQ(call("save_state", {{"json", "{}"}}).value(), Json(nullptr));
     EXPECT_EQ(read_bytes(aside), "{\"profiles\":\"\xFF\"}");
     EXPECT_EQ(read_bytes(data_dir / "profiles.json"), "{}");
+    EXPECT_EQ(std::distance(fs::directory_iterator(data_dir), fs::directory_iterator()), 2);
 }
 
 TEST_F(DataFiles, SettingAsideWithoutAStateFileKeepsNothing) {
@@ -143,16 +146,19 @@ TEST_F(DataFiles, SettingAsideWithoutAStateFileKeepsNothing) {
     EXPECT_TRUE(fs::is_empty(data_dir));
 }
 
-TEST_F(DataFiles, AStateFileThatIsAFolderIsReportedAndMovedAside) {
+// What cannot be read cannot be kept, so nothing may replace it: it stays until the user has
+// dealt with it.
+TEST_F(DataFiles, AStateFileThatIsAFolderIsReportedAndStays) {
     fs::create_directories(data_dir / "profiles.json" / "inner");
     auto result = call("load_state");
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error(),
-              "Could not read saved state: " + system_cause(files().read_file(data_dir)));
-    fs::path aside = data_dir / "profiles.unreadable-20260304-050607.json";
-    EXPECT_EQ(call("set_aside_state").value(), Json(core::utf8_from_path(aside)));
-    EXPECT_TRUE(fs::is_directory(aside / "inner"));
-    EXPECT_FALSE(fs::exists(data_dir / "profiles.json"));
+    const std::string cause = system_cause(files().read_file(data_dir));
+    EXPECT_EQ(result.error(), "Could not read saved state: " + cause);
+    EXPECT_EQ(call("set_aside_state").error(), "Could not set aside saved state: " + cause);
+    EXPECT_EQ(call("save_state", {{"json", "{}"}}).error(),
+              "Could not write saved state: " + cause);
+    EXPECT_TRUE(fs::is_directory(data_dir / "profiles.json" / "inner"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(data_dir), fs::directory_iterator()), 1);
 }
 
 TEST_F(DataFiles, SettingAsideTwiceInOneSecondKeepsBothCopies) {
@@ -166,33 +172,145 @@ TEST_F(DataFiles, SettingAsideTwiceInOneSecondKeepsBothCopies) {
     EXPECT_EQ(read_bytes(data_dir / "profiles.unreadable-20260304-050607-1.json"), "second");
 }
 
-TEST_F(DataFiles, AStateThatCannotBeMovedIsCopied) {
+TEST_F(DataFiles, AStateThatCannotBeReadIsNeitherKeptNorReplaced) {
     fs::create_directories(data_dir);
     write_bytes(data_dir / "profiles.json", "kept");
-    context.ops.files.rename_file = [](const fs::path&, const fs::path&) {
-        return std::expected<void, platform::OsCode>(std::unexpected(EACCES));
+    context.ops.files.read_file = [](const fs::path&) {
+        return std::expected<std::string, platform::OsCode>(std::unexpected(EACCES));
     };
-    fs::path aside = data_dir / "profiles.unreadable-20260304-050607.json";
-    EXPECT_EQ(call("set_aside_state").value(), Json(core::utf8_from_path(aside)));
-    EXPECT_EQ(read_bytes(aside), "kept");
+    const std::string cause = context.ops.system.error_text(EACCES);
+    EXPECT_EQ(call("load_state").error(), "Could not read saved state: " + cause);
+    EXPECT_EQ(call("set_aside_state").error(), "Could not set aside saved state: " + cause);
+    EXPECT_EQ(call("keep_state_copy").error(), "Could not keep a copy of saved state: " + cause);
+    EXPECT_EQ(call("save_state", {{"json", "{}"}}).error(),
+              "Could not write saved state: " + cause);
     EXPECT_EQ(read_bytes(data_dir / "profiles.json"), "kept");
+    EXPECT_EQ(std::distance(fs::directory_iterator(data_dir), fs::directory_iterator()), 1);
 }
 
-TEST_F(DataFiles, AStateThatCanNeitherBeMovedNorReadIsReported) {
+// What a save finds in the file decides whether that version is kept before it is replaced: only
+// a version this process loaded, wrote or kept may go without a copy.
+struct SaveMeeting {
+    std::string name;
+    std::function<void(DataFiles&)> before;
+    // The text of the copy the save keeps first; empty when it keeps none.
+    std::string kept;
+};
+
+class SaveMeetsTheFile : public DataFiles, public ::testing::WithParamInterface<SaveMeeting> {};
+
+TEST_P(SaveMeetsTheFile, KeepingOnlyWhatTheApplicationHasNotSeen) {
     fs::create_directories(data_dir);
-    write_bytes(data_dir / "profiles.json", "kept");
-    context.ops.files.rename_file = [](const fs::path&, const fs::path&) {
-        return std::expected<void, platform::OsCode>(std::unexpected(EACCES));
+    GetParam().before(*this);
+    auto answer = call("save_state", {{"json", "{\"window\":1}"}});
+    ASSERT_TRUE(answer.has_value()) << answer.error();
+    EXPECT_EQ(read_bytes(data_dir / "profiles.json"), "{\"window\":1}");
+    fs::path copy = data_dir / "profiles.original-20260304-050607.json";
+    if (GetParam().kept.empty()) {
+        EXPECT_EQ(*answer, Json(nullptr));
+        EXPECT_FALSE(fs::exists(copy));
+    } else {
+        EXPECT_EQ(*answer, Json(core::utf8_from_path(copy)));
+        EXPECT_EQ(read_bytes(copy), GetParam().kept);
+    }
+    // Once written, the window's own text is known: the next save keeps nothing more.
+    EXPECT_EQ(call("save_state", {{"json", "{\"window\":2}"}}).value(), Json(nullptr));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DataFiles, SaveMeetsTheFile,
+    ::testing::Values(
+        SaveMeeting{"NoFileAtAll", [](DataFiles&) {}, ""},
+        SaveMeeting{"NoFileAtLoadAndNoneNow", [](DataFiles& t) { (void)t.call("load_state"); }, ""},
+        SaveMeeting{"TheFileAsLoaded",
+                    [](DataFiles& t) {
+                        write_bytes(t.data_dir / "profiles.json", "{\"loaded\":1}");
+                        (void)t.call("load_state");
+                    },
+                    ""},
+        SaveMeeting{"TheFileAsLoadedWithAByteOrderMark",
+                    [](DataFiles& t) {
+                        write_bytes(t.data_dir / "profiles.json", "\xEF\xBB\xBF{}");
+                        (void)t.call("load_state");
+                    },
+                    ""},
+        SaveMeeting{"TheFileAsLastSaved",
+                    [](DataFiles& t) {
+                        (void)t.call("save_state", {{"json", "{\"saved\":1}"}});
+                    },
+                    ""},
+        SaveMeeting{"TheFileAsKeptWhenLoadingChangedIt",
+                    [](DataFiles& t) {
+                        write_bytes(t.data_dir / "profiles.json", "{\"cleaned\":1}");
+                        (void)t.call("load_state");
+                        (void)t.call("keep_state_copy");
+                        std::filesystem::remove(t.data_dir /
+                                                "profiles.original-20260304-050607.json");
+                    },
+                    ""},
+        SaveMeeting{
+            "AlreadyHoldingTheWindowsText",
+            [](DataFiles& t) { write_bytes(t.data_dir / "profiles.json", "{\"window\":1}"); }, ""},
+        SaveMeeting{"EditedByHandAfterLoading",
+                    [](DataFiles& t) {
+                        write_bytes(t.data_dir / "profiles.json", "{\"loaded\":1}");
+                        (void)t.call("load_state");
+                        write_bytes(t.data_dir / "profiles.json", "{\"by hand\":1}");
+                    },
+                    "{\"by hand\":1}"},
+        SaveMeeting{"SyncedInAfterASave",
+                    [](DataFiles& t) {
+                        (void)t.call("save_state", {{"json", "{\"saved\":1}"}});
+                        write_bytes(t.data_dir / "profiles.json", "{\"synced\":1}");
+                    },
+                    "{\"synced\":1}"},
+        SaveMeeting{"PresentWhereNoneWasAtLoad",
+                    [](DataFiles& t) {
+                        (void)t.call("load_state");
+                        write_bytes(t.data_dir / "profiles.json", "{\"came back\":1}");
+                    },
+                    "{\"came back\":1}"},
+        SaveMeeting{
+            "PresentWithoutAnyLoad",
+            [](DataFiles& t) { write_bytes(t.data_dir / "profiles.json", "{\"never read\":1}"); },
+            "{\"never read\":1}"},
+        SaveMeeting{"ReadableAgainAfterALoadThatFailed",
+                    [](DataFiles& t) {
+                        write_bytes(t.data_dir / "profiles.json", "{\xFF}");
+                        (void)t.call("load_state");
+                    },
+                    "{\xFF}"}),
+    [](const ::testing::TestParamInfo<SaveMeeting>& info) { return info.param.name; });
+
+TEST_F(DataFiles, AVersionThatCannotBeKeptFailsTheSaveAndStays) {
+    fs::create_directories(data_dir);
+    write_bytes(data_dir / "profiles.json", "{\"by hand\":1}");
+    auto write = context.ops.files.write_file_atomically;
+    context.ops.files.write_file_atomically = [write](const fs::path& path, std::string_view b) {
+        if (path.filename().string().starts_with("profiles.original-")) {
+            return std::expected<void, platform::OsCode>(std::unexpected(ENOSPC));
+        }
+        return write(path, b);
     };
-    context.ops.files.read_file = [](const fs::path&) {
-        return std::expected<std::string, platform::OsCode>(std::unexpected(EIO));
-    };
-    auto result = call("set_aside_state");
-    ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error(),
-              "Could not set aside saved state: " + context.ops.system.error_text(EACCES));
-    EXPECT_EQ(read_bytes(data_dir / "profiles.json"), "kept");
-    EXPECT_FALSE(fs::exists(data_dir / "profiles.unreadable-20260304-050607.json"));
+    EXPECT_EQ(call("save_state", {{"json", "{}"}}).error(),
+              "Could not write saved state: the file has changed since this window loaded or "
+              "saved it, and that version could not be kept: " +
+                  context.ops.system.error_text(ENOSPC));
+    EXPECT_EQ(read_bytes(data_dir / "profiles.json"), "{\"by hand\":1}");
+}
+
+// A start that meets the same file again, while saves keep failing, names the copy it made before.
+TEST_F(DataFiles, TheSameBytesAreKeptOnce) {
+    fs::create_directories(data_dir);
+    write_bytes(data_dir / "profiles.json", "{\"same\":1}");
+    fs::path first = data_dir / "profiles.original-20260304-050607.json";
+    EXPECT_EQ(call("keep_state_copy").value(), Json(core::utf8_from_path(first)));
+    EXPECT_EQ(call("keep_state_copy").value(), Json(core::utf8_from_path(first)));
+    EXPECT_EQ(call("set_aside_state").value(), Json(core::utf8_from_path(first)));
+    write_bytes(data_dir / "profiles.json", "{\"same\":2}");
+    EXPECT_EQ(call("keep_state_copy").value(),
+              Json(core::utf8_from_path(data_dir / "profiles.original-20260304-050607-1.json")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(data_dir), fs::directory_iterator()), 3);
 }
 
 TEST_F(DataFiles, AByteOrderMarkBeforeTheStateIsSkipped) {
@@ -425,6 +543,49 @@ TEST_F(LinkedState, SettingAsideALinkedStateCopiesItsFileAndKeepsTheLink) {
     ASSERT_TRUE(call("save_state", {{"json", "{}"}}).has_value());
     EXPECT_EQ(read_bytes(target), "{}");
     EXPECT_EQ(read_bytes(aside), "not json");
+}
+
+// The drive holding the linked file was not there at start; when it comes back, the version on
+// it is one the application never read.
+TEST_F(LinkedState, ALinkedFileThatComesBackIsKeptBeforeASaveReplacesIt) {
+    ASSERT_FALSE(call("load_state").has_value());
+    ASSERT_FALSE(call("save_state", {{"json", "{\"default\":1}"}}).has_value());
+    write_bytes(target, "{\"real\":1}");
+    fs::path copy = data_dir / "profiles.original-20260304-050607.json";
+    EXPECT_EQ(call("save_state", {{"json", "{\"default\":1}"}}).value(),
+              Json(core::utf8_from_path(copy)));
+    EXPECT_EQ(read_bytes(copy), "{\"real\":1}");
+    EXPECT_EQ(read_bytes(target), "{\"default\":1}");
+    EXPECT_TRUE(fs::is_symlink(link));
+}
+
+TEST_F(LinkedState, LeftoverTemporaryFilesBesideTheLinkedFileAreRemoved) {
+    write_bytes(target, "{}");
+    write_bytes(elsewhere.path / "synced-profiles.json.tmp-4242-0", "{}");
+    write_bytes(elsewhere.path / "synced-profiles.json.notes", "mine");
+    write_bytes(elsewhere.path / "other.json.tmp-1-2", "{}");
+    core::remove_leftover_temporary_files(context);
+    EXPECT_FALSE(fs::exists(elsewhere.path / "synced-profiles.json.tmp-4242-0"));
+    EXPECT_TRUE(fs::exists(elsewhere.path / "synced-profiles.json.notes"));
+    EXPECT_TRUE(fs::exists(elsewhere.path / "other.json.tmp-1-2"));
+    EXPECT_EQ(read_bytes(target), "{}");
+}
+
+TEST_F(DataFiles, ClearingALinkedLogEmptiesItsFileAndKeepsTheLink) {
+    testing_support::TempDir elsewhere;
+    fs::path kept_log = elsewhere.path / "station.log";
+    fs::create_directories(data_dir);
+    if (!make_link(kept_log, data_dir / "launch-log.txt")) {
+        GTEST_SKIP() << "this system makes no symbolic links for the test";
+    }
+    ASSERT_TRUE(call("log_message", {{"message", "one"}}).has_value());
+    ASSERT_FALSE(read_bytes(kept_log).empty());
+    EXPECT_EQ(call("clear_log").value(), Json(nullptr));
+    EXPECT_TRUE(fs::is_symlink(data_dir / "launch-log.txt"));
+    EXPECT_EQ(read_bytes(kept_log), "");
+    EXPECT_EQ(call("get_log").value(), Json(""));
+    ASSERT_TRUE(call("log_message", {{"message", "two"}}).has_value());
+    EXPECT_EQ(read_bytes(kept_log), std::string(testing_support::fixed_stamp) + "two\n");
 }
 
 } // namespace

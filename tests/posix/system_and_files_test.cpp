@@ -51,6 +51,35 @@ TEST(PosixFiles, AtomicWriteReplacesTheWholeFile) {
     EXPECT_EQ(entries, 1);
 }
 
+TEST(PosixFiles, AtomicWriteKeepsTheModeOfTheFileItReplaces) {
+    testing_support::TempDir folder;
+    auto files = platform::native_file_ops();
+    for (auto mode : {fs::perms(0600), fs::perms(0640), fs::perms(0664), fs::perms(0200)}) {
+        fs::path target = folder.path / "profiles.json";
+        std::ofstream(target) << "old";
+        fs::permissions(target, mode, fs::perm_options::replace);
+        ASSERT_TRUE(files.write_file_atomically(target, "new").has_value());
+        EXPECT_EQ(fs::status(target).permissions(), mode) << static_cast<int>(mode);
+        fs::permissions(target, fs::perms(0600), fs::perm_options::replace);
+        EXPECT_EQ(files.read_file(target).value(), "new");
+    }
+}
+
+// Root may write anything, so the file's own mode decides, as it does for its owner.
+TEST(PosixFiles, AtomicWriteRefusesAReadOnlyFileAndLeavesItWhole) {
+    testing_support::TempDir folder;
+    auto files = platform::native_file_ops();
+    fs::path target = folder.path / "profiles.json";
+    std::ofstream(target) << "kept";
+    fs::permissions(target, fs::perms(0444), fs::perm_options::replace);
+    auto result = files.write_file_atomically(target, "lost");
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), EACCES);
+    EXPECT_EQ(files.read_file(target).value(), "kept");
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms(0444));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 1);
+}
+
 TEST(PosixFiles, AtomicWriteIntoAMissingFolderFailsWithoutCreatingIt) {
     testing_support::TempDir folder;
     auto files = platform::native_file_ops();

@@ -6,8 +6,12 @@
 
 #include <windows.h>
 
+#include <aclapi.h>
+
 #include <algorithm>
 #include <fstream>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -108,6 +112,72 @@ TEST(WindowsFiles, AFailedAtomicWriteKeepsTheTargetAndRemovesTheTemporaryFile) {
     EXPECT_FALSE(files().write_file_atomically(folder.path / "folder", "x").has_value());
     EXPECT_TRUE(fs::is_directory(folder.path / "folder" / "inner"));
     EXPECT_EQ(entries_in(folder.path), 2);
+}
+
+TEST(WindowsFiles, AtomicWriteKeepsTheAttributesOfTheFileItReplaces) {
+    testing_support::TempDir folder;
+    fs::path target = folder.path / "profiles.json";
+    std::ofstream(target) << "old";
+    ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(files().write_file_atomically(target, "new").has_value());
+    EXPECT_EQ(files().read_file(target).value(), "new");
+    EXPECT_NE(GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_EQ(entries_in(folder.path), 1);
+}
+
+// Whether a file's access list is cut off from its folder's, and how many entries it holds; none
+// when it cannot be read.
+std::optional<std::pair<bool, DWORD>> access_list_of(const fs::path& path) {
+    PACL list = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &list, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    GetSecurityDescriptorControl(descriptor, &control, &revision);
+    std::pair<bool, DWORD> found{(control & SE_DACL_PROTECTED) != 0, list ? list->AceCount : 0};
+    LocalFree(descriptor);
+    return found;
+}
+
+// A file its owner made private keeps its access list through a save.
+TEST(WindowsFiles, AtomicWriteKeepsTheAccessListOfTheFileItReplaces) {
+    testing_support::TempDir folder;
+    fs::path target = folder.path / "profiles.json";
+    std::ofstream(target) << "old";
+    EXPLICIT_ACCESS_W access{};
+    BuildExplicitAccessWithNameW(&access, const_cast<wchar_t*>(L"EVERYONE"), FILE_ALL_ACCESS,
+                                 SET_ACCESS, NO_INHERITANCE);
+    PACL list = nullptr;
+    ASSERT_EQ(SetEntriesInAclW(1, &access, nullptr, &list), static_cast<DWORD>(ERROR_SUCCESS));
+    const DWORD set =
+        SetNamedSecurityInfoW(const_cast<wchar_t*>(target.c_str()), SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, list, nullptr);
+    LocalFree(list);
+    auto before = access_list_of(target);
+    if (set != ERROR_SUCCESS || !before || before != std::make_pair(true, DWORD{1})) {
+        GTEST_SKIP() << "this system keeps no access list of a file's own";
+    }
+    ASSERT_TRUE(files().write_file_atomically(target, "new").has_value());
+    EXPECT_EQ(files().read_file(target).value(), "new");
+    EXPECT_EQ(access_list_of(target), before);
+}
+
+TEST(WindowsFiles, AtomicWriteRefusesAReadOnlyFileAndLeavesItWhole) {
+    testing_support::TempDir folder;
+    fs::path target = folder.path / "profiles.json";
+    std::ofstream(target) << "kept";
+    ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
+    auto result = files().write_file_atomically(target, "lost");
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(files().read_file(target).value(), "kept");
+    EXPECT_NE(GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_EQ(entries_in(folder.path), 1);
+    SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL); // so the folder can be removed
 }
 
 TEST(WindowsFiles, AtomicWriteIntoAMissingFolderFailsWithoutCreatingIt) {

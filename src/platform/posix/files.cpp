@@ -133,7 +133,31 @@ fs::path temporary_sibling(const fs::path& target) {
     return target.parent_path() / name;
 }
 
+// A file with no mode bits is read-only and refused, so no file to keep gives this mode.
+constexpr mode_t nothing_to_keep = 0;
+
+// The file being replaced, as its owner set it up: a read-only file is refused as a truncating
+// write would refuse it (also for root, who may write anything), and the mode bits are given to
+// the new file, so a private file stays private and a shared one stays shared.
+std::expected<mode_t, OsCode> mode_to_keep(const fs::path& target) {
+    struct stat info {};
+    if (::stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return nothing_to_keep;
+    }
+    if (::access(target.c_str(), W_OK) != 0) {
+        return std::unexpected(errno);
+    }
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        return std::unexpected(EACCES);
+    }
+    return info.st_mode & 0777;
+}
+
 std::expected<void, OsCode> write_file_atomically(const fs::path& target, std::string_view bytes) {
+    auto kept_mode = mode_to_keep(target);
+    if (!kept_mode) {
+        return std::unexpected(kept_mode.error());
+    }
     fs::path temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -146,7 +170,8 @@ std::expected<void, OsCode> write_file_atomically(const fs::path& target, std::s
     if (fd < 0) {
         return std::unexpected(EEXIST);
     }
-    if (!write_all(fd, bytes) || ::fsync(fd) != 0) {
+    if ((*kept_mode != nothing_to_keep && ::fchmod(fd, *kept_mode) != 0) || !write_all(fd, bytes) ||
+        ::fsync(fd) != 0) {
         int code = errno;
         ::close(fd);
         ::unlink(temporary.c_str());

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <aclapi.h>
+
 #include <atomic>
 #include <string>
 #include <vector>
@@ -207,6 +209,54 @@ fs::path temporary_sibling(const fs::path& target) {
     return target.parent_path() / name;
 }
 
+// Attributes that say how the user keeps the file, rather than what state it is in.
+constexpr DWORD kept_attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// Gives the new file the access list of the one it replaces, so a file its owner made private
+// stays private. ReplaceFileW would do it too, but can leave a file of its own behind when the
+// target is held open. Without a list to copy, the new file keeps the folder's.
+void copy_access_list(const fs::path& from, const fs::path& to) {
+    PACL list = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(from.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &list, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return;
+    }
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    if (list && GetSecurityDescriptorControl(descriptor, &control, &revision)) {
+        // A list cut off from the folder's stays cut off; one that follows it goes on following.
+        const SECURITY_INFORMATION which =
+            DACL_SECURITY_INFORMATION |
+            ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                : UNPROTECTED_DACL_SECURITY_INFORMATION);
+        SetNamedSecurityInfoW(const_cast<wchar_t*>(to.c_str()), SE_FILE_OBJECT, which, nullptr,
+                              nullptr, list, nullptr);
+    }
+    LocalFree(descriptor);
+}
+
+// Puts the finished temporary file in the target's place. A target that exists keeps what its
+// owner set: a read-only one is refused as a truncating write would refuse it, and the new file
+// takes its attributes and access list.
+std::expected<void, OsCode> put_in_place(const fs::path& temporary, const fs::path& target) {
+    const DWORD existing = GetFileAttributesW(target.c_str());
+    if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        if ((existing & FILE_ATTRIBUTE_READONLY) != 0) {
+            return std::unexpected(static_cast<OsCode>(ERROR_ACCESS_DENIED));
+        }
+        copy_access_list(target, temporary);
+        const DWORD kept = existing & kept_attributes;
+        SetFileAttributesW(temporary.c_str(), kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL);
+    }
+    if (!MoveFileExW(temporary.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return std::unexpected(last_error());
+    }
+    return {};
+}
+
 std::expected<void, OsCode> write_file_atomically(const fs::path& target, std::string_view bytes) {
     fs::path temporary;
     HANDLE file = INVALID_HANDLE_VALUE;
@@ -228,11 +278,9 @@ std::expected<void, OsCode> write_file_atomically(const fs::path& target, std::s
         return std::unexpected(code);
     }
     CloseHandle(file);
-    if (!MoveFileExW(temporary.c_str(), target.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        OsCode code = last_error();
+    if (auto placed = put_in_place(temporary, target); !placed) {
         DeleteFileW(temporary.c_str());
-        return std::unexpected(code);
+        return placed;
     }
     return {};
 }

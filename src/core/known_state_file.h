@@ -1,0 +1,31 @@
+#pragma once
+// What the application knows to be in the saved-state file: the bytes it last loaded, wrote or
+// kept a copy of. Anything else found there came from outside (an edit by hand, a sync, a drive
+// that came back after start) and must be kept before a save replaces it.
+
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <string_view>
+
+namespace core {
+
+struct KnownStateFile {
+    // Size and hash rather than the bytes: a state can be many megabytes, and the mark only has
+    // to tell the application's own text from one changed behind its back.
+    struct Mark {
+        std::size_t size = 0;
+        std::size_t hash = 0;
+        bool operator==(const Mark&) const = default;
+    };
+    std::mutex lock;
+    std::optional<Mark> mark;
+};
+
+// The file now holds these bytes, and the application has them (read, written or copied aside).
+void remember_state_bytes(KnownStateFile& known, std::string_view bytes);
+// The application no longer knows what the file holds.
+void forget_state_bytes(KnownStateFile& known);
+bool holds_known_state_bytes(KnownStateFile& known, std::string_view bytes);
+
+} // namespace core
