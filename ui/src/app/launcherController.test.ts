@@ -152,7 +152,7 @@ describe('start-up', () => {
     );
   });
 
-  it('saves nothing until a state it could not load is set aside', async () => {
+  it('saves nothing until a state it could not load is set aside and the user told', async () => {
     const setAside = deferred<string>();
     host({ load_state: () => 'not json', set_aside_state: () => setAside.promise });
     controller.start();
@@ -162,7 +162,13 @@ describe('start-up', () => {
 
     setAside.resolve('/data/kept.json');
     await settle();
+    expect(callsTo('save_state')).toEqual([]);
+    controller.pageShown();
+    await settle();
     const commands = calls.map((c) => c.cmd);
+    expect(commands.indexOf('save_state')).toBeGreaterThan(
+      commands.indexOf('plugin:dialog|message'),
+    );
     expect(commands).toContain('save_state');
     expect(commands.indexOf('save_state')).toBeGreaterThan(commands.indexOf('set_aside_state'));
   });

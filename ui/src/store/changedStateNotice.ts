@@ -27,11 +27,21 @@ const copyQuestion = (changed: ChangedState) =>
     ? 'Save a copy of the file as it was?'
     : 'Save a copy of the unreadable file?';
 
+/** What the user is told once a save has met, and kept, a version of the file from outside. */
+export function changedOutsideText(keptAt: string): string {
+  return (
+    'Your saved profiles had been changed outside Corvel Dezuro since this window loaded or ' +
+    'saved them. That version is kept as:\n' +
+    `${keptAt}\n\n` +
+    'The profiles as this window shows them were saved in its place.'
+  );
+}
+
 /**
  * Tells the user once that loading replaced or changed the saved profiles, and where the file as
  * it was is kept. Only when the host could not keep it in the data folder is a copy of the text
- * offered, since by now the saves made since start have replaced the file and the text lives
- * only in memory.
+ * offered; until the user has answered, no save replaces the file (see persist), so a copy that
+ * could not be written is offered again.
  */
 export async function tellAboutChangedState(set: SetStore, get: GetStore): Promise<void> {
   const changed = get().changedState;
@@ -50,23 +60,24 @@ export async function tellAboutChangedState(set: SetStore, get: GetStore): Promi
     return;
   }
   const json = changed.text;
-  let path: string | null = null;
-  try {
-    if (await ask(`${told}\n\n${copyQuestion(changed)}`, { kind: 'warning' })) {
-      const defaultPath = changed.kind === 'cleaned' ? ORIGINAL_COPY_NAME : UNREADABLE_COPY_NAME;
-      path = await save({ defaultPath, filters: JSON_FILTERS });
+  let question = `${told}\n\n${copyQuestion(changed)}`;
+  for (;;) {
+    let path: string | null = null;
+    try {
+      if (await ask(question, { kind: 'warning' })) {
+        const defaultPath = changed.kind === 'cleaned' ? ORIGINAL_COPY_NAME : UNREADABLE_COPY_NAME;
+        path = await save({ defaultPath, filters: JSON_FILTERS });
+      }
+    } catch {
+      // The box or the dialog could not be shown: the offer stays open.
+      return;
     }
-  } catch {
-    // The box or the dialog could not be shown: the offer stays open.
-    return;
-  }
-  if (path) {
+    if (!path) break;
     try {
       await invoke('export_profiles', { path, json });
+      break;
     } catch (error) {
-      // Kept in memory, so a later offer can still write the copy.
-      showMessage(`Could not export profiles: ${errorText(error)}`);
-      return;
+      question = `Could not export profiles: ${errorText(error)}\n\n${copyQuestion(changed)}`;
     }
   }
   set({ changedState: null });

@@ -7,6 +7,7 @@ import {
   type Profile,
   type ProgramEntry,
 } from './records';
+import { countRepeatedKeys } from './repeatedKeys';
 
 // Saved states and import files may hold anything: an editor's slip, another version's fields, a
 // hostile sender's objects. Every value is read as its type or replaced by its default, so the
@@ -22,7 +23,8 @@ export type CleaningKind =
   | 'default-taken'
   | 'brought-within-limits'
   | 'id-renewed'
-  | 'unknown-field-left-out';
+  | 'unknown-field-left-out'
+  | 'repeated-field-read-once';
 
 /** One replaced or dropped value: what became of it, and where it was, for the console. */
 export interface CleaningNote {
@@ -268,6 +270,18 @@ export function normalizeProfiles(records: readonly unknown[], notes: CleaningNo
 const MAX_NOTES_SHOWN = 50;
 
 /** Says once in the console what was cleaned from a file, if anything. */
+/** Keys written twice in one object: the reader keeps the last of them and drops the others. */
+export function noteRepeatedFields(text: string, where: string, notes: CleaningNotes): void {
+  const repeated = countRepeatedKeys(text);
+  if (repeated > 0) {
+    notes.push({
+      kind: 'repeated-field-read-once',
+      text: `${where}: ${repeated} repeated field(s), only the last of each read`,
+      count: repeated,
+    });
+  }
+}
+
 export function reportCleaning(what: string, notes: CleaningNotes): void {
   if (notes.length === 0) return;
   const shown = notes.slice(0, MAX_NOTES_SHOWN).map((note) => note.text);

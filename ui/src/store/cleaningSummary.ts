@@ -13,6 +13,7 @@ export function cleaningCounts(notes: CleaningNotes): CleaningCounts {
     'brought-within-limits': 0,
     'id-renewed': 0,
     'unknown-field-left-out': 0,
+    'repeated-field-read-once': 0,
   };
   for (const note of notes) counts[note.kind] += note.count ?? 1;
   return counts;
@@ -68,6 +69,13 @@ export function cleaningSummary(notes: CleaningNotes, tense: Tense): string {
   if (unknown > 0) {
     const fields = counted(unknown, 'unknown field', 'unknown fields');
     parts.push(`${fields} ${passive(unknown, 'left out', tense)}`);
+  }
+
+  const repeated = counts['repeated-field-read-once'];
+  if (repeated > 0) {
+    const fields = counted(repeated, 'repeated field', 'repeated fields');
+    const its = repeated === 1 ? 'its' : 'their';
+    parts.push(`${fields} ${passive(repeated, `read from ${its} last entry only`, tense)}`);
   }
 
   return parts.length > 0 ? `${parts.join('; ')}.` : '';

@@ -21,6 +21,7 @@ export const initialLauncherFields: LauncherFields = {
   updateAsk: false,
   changedState: null,
   saveFailure: null,
+  profileNameDraft: null,
 };
 
 export const useLauncherStore = create<LauncherStore>()((set, get) => ({

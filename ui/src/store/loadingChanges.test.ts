@@ -111,6 +111,25 @@ describe('loading a stored state', () => {
       shows: [['Shack', ['Rig']]],
       told: '1 value took its default.',
     },
+    // The reader keeps the last of a repeated key, which can empty a list or a name.
+    {
+      name: 'the profiles written again as an empty list',
+      text: state(profile({})).replace(/}$/, ',"profiles":[]}'),
+      shows: [['Shack Startup', []]],
+      told: '1 repeated field was read from its last entry only.',
+    },
+    {
+      name: 'the programs written again as an empty list',
+      text: state(profile({})).replace('"autoBoot":false,', '"autoBoot":false,"programs":[],'),
+      shows: [['Shack', ['Rig']]],
+      told: '1 repeated field was read from its last entry only.',
+    },
+    {
+      name: 'a label written twice',
+      text: state(profile({})).replace('"label":"Rig"', '"label":"Rig","label":""'),
+      shows: [['Shack', ['']]],
+      told: '1 repeated field was read from its last entry only.',
+    },
     {
       name: 'several kinds of damage at once',
       text: state(
@@ -155,9 +174,17 @@ describe('loading a stored state', () => {
     copied.resolve(KEPT);
     await hydrating;
     expect(store().hydrated).toBe(true);
+    // Nor does any save come before the user has been told.
     store().setTheme('rack');
     await settle();
-    expect(commandsOf(calls)).toEqual(['load_state', 'keep_state_copy', 'save_state']);
+    expect(commandsOf(calls)).toEqual(['load_state', 'keep_state_copy']);
+    await store().tellAboutChangedState();
+    expect(commandsOf(calls)).toEqual([
+      'load_state',
+      'keep_state_copy',
+      'plugin:dialog|message',
+      'save_state',
+    ]);
   });
 
   it('offers the text as it was when the host could not keep a copy', async () => {
@@ -177,10 +204,11 @@ describe('loading a stored state', () => {
         'It could not be kept: Could not keep a copy of saved state: disk full\n\n' +
         'Save a copy of the file as it was?',
     );
-    expect(calls.at(-1)).toEqual({
-      cmd: 'export_profiles',
-      args: { path: '/home/u/original.json', json: text },
-    });
+    // The file is replaced only once the user has answered, here with a copy of it.
+    expect(calls.slice(-2)).toEqual([
+      { cmd: 'export_profiles', args: { path: '/home/u/original.json', json: text } },
+      { cmd: 'save_state', args: { json: expect.any(String) } },
+    ]);
   });
 
   it('tells once where the original was kept', async () => {

@@ -1,3 +1,4 @@
+import { draftedName } from './profileNameDraft';
 import { createDefaultProfile, makeId, type Profile } from './records';
 import { replaceById } from './replaceById';
 import type { GetStore, ProfileActions, SetStore } from './storeTypes';
@@ -33,6 +34,16 @@ export function createProfileActions(set: SetStore, get: GetStore): ProfileActio
     },
 
     renameProfile: (profileId, name) => changeProfile(profileId, (p) => ({ ...p, name })),
+
+    draftProfileName: (profileId, text) => set({ profileNameDraft: { profileId, text } }),
+
+    endProfileNameDraft: (keep) => {
+      const draft = get().profileNameDraft;
+      if (!draft) return;
+      set({ profileNameDraft: null });
+      const name = keep ? draftedName(draft) : null;
+      if (name !== null) get().renameProfile(draft.profileId, name);
+    },
 
     deleteProfile: (profileId) => {
       set((state) => {

@@ -178,6 +178,11 @@ describe('importProfiles', () => {
       '\n\nNot everything in this file can be used: 1 delay will be brought within limits; ' +
         '1 repeated id will be renewed; 2 unknown fields will be left out.',
     ],
+    [
+      '[{"id":"a","name":"A","programs":[{"id":"g","label":"Rig","label":""}],"programs":[]}]',
+      '\n\nNot everything in this file can be used: ' +
+        '2 repeated fields will be read from their last entry only.',
+    ],
   ])('asks about %s saying what will be left out', async (file, added) => {
     vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     const calls = importHost(file, { 'plugin:dialog|message': () => 'Cancel' });

@@ -2,7 +2,12 @@ import { ask, errorText, invoke, open, save } from '../host';
 import { showMessage } from './showMessage';
 
 import { useLauncherStore } from './launcherStore';
-import { normalizeProfiles, reportCleaning, type CleaningNotes } from './cleanRecords';
+import {
+  normalizeProfiles,
+  noteRepeatedFields,
+  reportCleaning,
+  type CleaningNotes,
+} from './cleanRecords';
 import { cleaningSummary } from './cleaningSummary';
 import { profileExportText } from './records';
 
@@ -21,9 +26,9 @@ export async function exportProfiles(): Promise<void> {
   }
 }
 
-async function readProfileFile(path: string): Promise<unknown> {
+async function readProfileFile(path: string): Promise<{ text: string; value: unknown }> {
   const text = await invoke<string>('import_profiles', { path });
-  return JSON.parse(text) as unknown;
+  return { text, value: JSON.parse(text) as unknown };
 }
 
 /** The link "Import profiles": replaces every profile by those of a chosen file, once confirmed. */
@@ -32,9 +37,10 @@ export async function importProfiles(): Promise<void> {
   const path = Array.isArray(chosen) ? chosen[0] : chosen;
   if (!path) return;
   try {
-    const value = await readProfileFile(path);
+    const { text, value } = await readProfileFile(path);
     // Entries that are no profile at all do not count, so the question names what will arrive.
     const cleaned: CleaningNotes = [];
+    noteRepeatedFields(text, 'the import file', cleaned);
     const profiles = Array.isArray(value) ? normalizeProfiles(value, cleaned) : [];
     if (profiles.length === 0) {
       showMessage("That file doesn't contain any profiles.");

@@ -160,4 +160,23 @@ describe('createSaveQueue', () => {
     await settle();
     expect(h.written()).toEqual(['v0', 'v1']);
   });
+
+  // Quit writes only a state that the file does not hold already.
+  it('knows the text on disk: the one loading found, then each written, none after a failure', async () => {
+    const h = harness();
+    h.queue.markWritten('loaded');
+    expect(h.queue.isWritten('loaded')).toBe(true);
+    void h.save('first');
+    expect(h.queue.isWritten('v0')).toBe(false);
+    h.writes[0]?.answer();
+    await settle();
+    expect(h.queue.isWritten('v0')).toBe(true);
+    expect(h.queue.isWritten('loaded')).toBe(false);
+    h.set('v1');
+    void h.save('second');
+    h.writes[1]?.fail();
+    await settle();
+    expect(h.queue.isWritten('v1')).toBe(false);
+    expect(h.queue.isWritten('v0')).toBe(false);
+  });
 });

@@ -20,6 +20,10 @@ export interface SaveQueue {
    * Saves still waiting, and those asked for later, settle at once.
    */
   close: () => void;
+  /** Whether this text is the one the last write put on disk (or the one loading found there). */
+  isWritten: (text: string) => boolean;
+  /** The file holds this text already: loading read it as it is. */
+  markWritten: (text: string) => void;
 }
 
 export function createSaveQueue(
@@ -31,17 +35,28 @@ export function createSaveQueue(
   let writing = false;
   let closed = false;
   let waiting: Array<() => void> | null = null;
+  /** What the file holds, as far as the page knows; null after a write that failed. */
+  let onDisk: string | null = null;
 
   const writeFor = (callers: Array<() => void>) => {
     writing = true;
     let written: Promise<unknown>;
+    let text: string | null = null;
     try {
-      written = write(snapshot());
+      text = snapshot();
+      written = write(text);
     } catch (error) {
       written = Promise.reject(error);
     }
     void written
-      .catch(() => undefined)
+      .then(
+        () => {
+          onDisk = text;
+        },
+        () => {
+          onDisk = null;
+        },
+      )
       .then(() => {
         // The next write starts before any caller goes on, so no caller's new save can slip in
         // beside it.
@@ -65,6 +80,10 @@ export function createSaveQueue(
       const left = waiting ?? [];
       waiting = null;
       for (const settle of left) settle();
+    },
+    isWritten: (text) => text === onDisk,
+    markWritten: (text) => {
+      onDisk = text;
     },
   };
 }

@@ -133,7 +133,10 @@ describe('hydrate', () => {
       '{"profiles":[{"id":"p","name":"N","colour":"red","programs":[{"id":"g","label":"L",' +
         '"path":"x.exe","icon":"data:"}]}],"activeProfileId":"p","window":{"w":3}}',
     );
+    // The file as it was is kept and the user told before the first save replaces it.
     expect(await settlesNow(store().persist())).toBe(true);
+    expect(savedTexts(calls)).toEqual([]);
+    await store().tellAboutChangedState();
     expect(savedTexts(calls)).toEqual([
       '{"profiles":[{"id":"p","name":"N","initialDelaySeconds":20,"interDelaySeconds":5,' +
         '"autoBoot":false,"programs":[{"id":"g","label":"L","path":"x.exe","args":"","cwd":"",' +
@@ -373,12 +376,13 @@ describe('tellAboutChangedState', () => {
     const calls = recordHost();
     await store().tellAboutChangedState();
     await settle();
-    expect(commandsOf(calls)).toEqual(['plugin:dialog|message']);
+    // Told, the page saves what it holds back until then.
+    expect(commandsOf(calls)).toEqual(['plugin:dialog|message', 'save_state']);
     expect(calls[0]?.args).toMatchObject({ buttons: 'Ok' });
     expect(messagesShown(calls)).toEqual([message]);
     expect(store().changedState).toBeNull();
     await store().tellAboutChangedState();
-    expect(commandsOf(calls)).toEqual(['plugin:dialog|message']);
+    expect(commandsOf(calls)).toEqual(['plugin:dialog|message', 'save_state']);
   });
 
   // Only when the data folder could not keep it does the text live in memory alone.
@@ -421,22 +425,37 @@ describe('tellAboutChangedState', () => {
     useLauncherStore.setState({ changedState: unreadable });
     const calls = recordHost({ 'plugin:dialog|message': () => 'Cancel' });
     await store().tellAboutChangedState();
-    expect(commandsOf(calls)).toEqual(['plugin:dialog|message']);
+    expect(commandsOf(calls)).toEqual(['plugin:dialog|message', 'save_state']);
     expect(store().changedState).toBeNull();
   });
 
-  it('reports a failed copy and keeps the text for another try', async () => {
+  it('asks again after a copy that could not be written, until the user declines', async () => {
     useLauncherStore.setState({ changedState: unreadable });
+    const answers = ['Ok', 'Cancel'];
     const calls = recordHost({
-      'plugin:dialog|message': () => 'Ok',
+      'plugin:dialog|message': () => answers.shift(),
       'plugin:dialog|save': () => '/nowhere/copy.json',
       export_profiles: () => Promise.reject('Could not write "/nowhere/copy.json": No such file'),
     });
     await store().tellAboutChangedState();
-    await settle();
     expect(messagesShown(calls)[1]).toBe(
-      'Could not export profiles: Could not write "/nowhere/copy.json": No such file',
+      'Could not export profiles: Could not write "/nowhere/copy.json": No such file\n\n' +
+        'Save a copy of the unreadable file?',
     );
+    expect(store().changedState).toBeNull();
+    expect(commandsOf(calls)).toEqual([
+      'plugin:dialog|message',
+      'plugin:dialog|save',
+      'export_profiles',
+      'plugin:dialog|message',
+      'save_state',
+    ]);
+  });
+
+  it('keeps the offer open when its box cannot be shown', async () => {
+    useLauncherStore.setState({ changedState: unreadable });
+    recordHost({ 'plugin:dialog|message': () => Promise.reject('no dialogs') });
+    await store().tellAboutChangedState();
     expect(store().changedState).toEqual(unreadable);
   });
 
@@ -446,16 +465,24 @@ describe('tellAboutChangedState', () => {
     expect(calls).toEqual([]);
   });
 
-  it('keeps an unkept text through the start-up saves that replace the file', async () => {
+  // The file stays as it is until the user has heard of it, so a start that ends first leaves it
+  // for the next start, which tells again.
+  it('holds every save until the user has answered, then writes the state once', async () => {
     vi.useFakeTimers();
     const calls = recordHost({
       load_state: () => 'not json',
       set_aside_state: () => Promise.reject('Could not set aside saved state: x'),
+      'plugin:dialog|message': () => 'Cancel',
     });
     await store().hydrate();
     store().startUsageStats();
+    store().setTheme('rack');
     await settle();
-    expect(savedTexts(calls).length).toBeGreaterThan(0);
+    expect(savedTexts(calls)).toEqual([]);
     expect(store().changedState?.text).toBe('not json');
+    await store().tellAboutChangedState();
+    expect(savedTexts(calls).map((text) => JSON.parse(text) as unknown)).toEqual([
+      expect.objectContaining({ theme: 'rack', usageStatsEnabled: false }),
+    ]);
   });
 });

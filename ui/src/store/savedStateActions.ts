@@ -6,6 +6,7 @@ import {
   flagField,
   isRecord,
   normalizeProfiles,
+  noteRepeatedFields,
   noteUnknownFields,
   ownField,
   reportCleaning,
@@ -29,7 +30,9 @@ import type {
   SetStore,
 } from './storeTypes';
 import { createSaveQueue } from './saveQueue';
-import { tellAboutChangedState } from './changedStateNotice';
+import { changedOutsideText, tellAboutChangedState } from './changedStateNotice';
+import { savedStateAtQuit } from './profileNameDraft';
+import { showMessage } from './showMessage';
 
 export interface LoadedState {
   fields: Partial<LauncherFields>;
@@ -58,6 +61,7 @@ export function loadedFields(text: string): LoadedState {
   if (!Array.isArray(stored)) throw new TypeError('"profiles" is not a list');
 
   const cleaned: CleaningNotes = [];
+  noteRepeatedFields(text, 'the saved state', cleaned);
   noteUnknownFields(data, SAVED_STATE_KEYS, 'the saved state', cleaned);
   const loaded = normalizeProfiles(stored, cleaned);
   const profiles = loaded.length > 0 ? loaded : [createDefaultProfile()];
@@ -92,17 +96,26 @@ export function loadedFields(text: string): LoadedState {
 }
 
 export function createSavedStateActions(set: SetStore, get: GetStore): SavedStateActions {
-  const saves = createSaveQueue(
-    () => savedStateText(savedStateOf(get())),
-    (json) => invoke('save_state', { json }).then(saveSucceeded, saveFailed),
-  );
+  const newSaveQueue = () =>
+    createSaveQueue(
+      () => savedStateText(savedStateOf(get())),
+      (json) =>
+        invoke('save_state', { json }).then(saveSucceeded, (error: unknown) => {
+          saveFailed(error);
+          throw error;
+        }),
+    );
+  // Quit closes it for good; loading, which begins a page's life, starts a new one.
+  let saves = newSaveQueue();
 
   /** Where the saved state lives, once the host has named it. */
   let statePath: string | null = null;
   let askingStatePath = false;
 
-  function saveSucceeded() {
+  function saveSucceeded(answer: unknown) {
     if (get().saveFailure) set({ saveFailure: null });
+    // The file held a version this window never loaded or wrote; the host kept it before saving.
+    if (typeof answer === 'string') showMessage(changedOutsideText(answer));
   }
 
   // The page keeps the change and the next save writes the whole state again; meanwhile the
@@ -124,13 +137,25 @@ export function createSavedStateActions(set: SetStore, get: GetStore): SavedStat
     );
   }
 
+  /**
+   * The state as Quit writes it, or null when the file needs no write: it holds this state
+   * already, or it holds a state the user has not yet been told about, which stays for the next
+   * start to find and tell about.
+   */
+  const takeStateAtQuit = (): string | null => {
+    if (get().changedState) return null;
+    const text = savedStateText(savedStateAtQuit(get()));
+    if (saves.isWritten(text)) return null;
+    saves.close();
+    return text;
+  };
+
   /** Loading is over: the page may save from now on, and hands its state over at quit. */
-  const finishLoading = (fields: Partial<LauncherFields>) => {
+  const finishLoading = (fields: Partial<LauncherFields>, asStored = false) => {
     set({ ...fields, hydrated: true });
-    provideStateAtQuit(() => {
-      saves.close();
-      return savedStateText(savedStateOf(get()));
-    });
+    // The file holds what the window shows, whatever its spacing or key order.
+    if (asStored) saves.markWritten(savedStateText(savedStateOf(get())));
+    provideStateAtQuit(takeStateAtQuit);
   };
 
   const startWithDefaultProfile = (fields: Partial<LauncherFields> = {}) => {
@@ -149,10 +174,10 @@ export function createSavedStateActions(set: SetStore, get: GetStore): SavedStat
   };
 
   /**
-   * The start-up saves that follow loading replace the file, so a state that could not be loaded
-   * is moved aside first; the page counts as loaded, and so may save, only once the host has
-   * answered. The user's choices in it are unknown, so usage statistics stay off until the user
-   * switches them on.
+   * The saves that follow loading replace the file, so a state that could not be loaded is copied
+   * aside first; the page counts as loaded, and so may save, only once the host has answered. The
+   * user's choices in it are unknown, so usage statistics stay off until the user switches them
+   * on.
    */
   const startOverFrom = async (text: string | null, cause: string) => {
     const kept = await keepStateFile('set_aside_state');
@@ -162,6 +187,7 @@ export function createSavedStateActions(set: SetStore, get: GetStore): SavedStat
 
   return {
     hydrate: async () => {
+      saves = newSaveQueue();
       let text: unknown;
       try {
         text = await (takeEarlyCall<string>('load_state') ?? invoke<string>('load_state', {}));
@@ -181,7 +207,7 @@ export function createSavedStateActions(set: SetStore, get: GetStore): SavedStat
         return;
       }
       if (loaded.cleaned.length === 0) {
-        finishLoading(loaded.fields);
+        finishLoading(loaded.fields, true);
         return;
       }
       // The first save would write the cleaned state over the file: the file as it was is kept
@@ -193,7 +219,10 @@ export function createSavedStateActions(set: SetStore, get: GetStore): SavedStat
     },
 
     // Saves that a newer one overtakes before they are written are left out (see saveQueue).
-    persist: () => saves.save(),
+    // Nothing replaces a saved state that loading could not take as it was before the user has
+    // heard of it (and answered the offer of a copy): a start that ends first leaves the file for
+    // the next start, which tells again.
+    persist: () => (get().changedState ? Promise.resolve() : saves.save()),
 
     replaceAllProfiles: (records) => {
       const cleaned: CleaningNotes = [];
@@ -204,6 +233,11 @@ export function createSavedStateActions(set: SetStore, get: GetStore): SavedStat
       void get().applyAutostartState();
     },
 
-    tellAboutChangedState: () => tellAboutChangedState(set, get),
+    tellAboutChangedState: async () => {
+      if (!get().changedState) return;
+      await tellAboutChangedState(set, get);
+      // The saves held while the user was not yet told go out as one.
+      if (!get().changedState) await saves.save();
+    },
   };
 }

@@ -1,3 +1,4 @@
+import type { ProfileNameDraft } from './profileNameDraft';
 import type { AutostartMethod, SavedState, Theme } from './records';
 
 /**
@@ -38,6 +39,7 @@ export interface LauncherFields extends SavedState {
   updateAsk: boolean;
   changedState: ChangedState | null;
   saveFailure: SaveFailure | null;
+  profileNameDraft: ProfileNameDraft | null;
 }
 
 export interface SavedStateActions {
@@ -50,6 +52,10 @@ export interface SavedStateActions {
 export interface ProfileActions {
   addProfile: () => void;
   renameProfile: (profileId: string, name: string) => void;
+  /** Starts or goes on with typing a profile's name; nothing is saved until the edit ends. */
+  draftProfileName: (profileId: string, text: string) => void;
+  /** Ends the edit: keep renames the profile unless the name would be blank. */
+  endProfileNameDraft: (keep: boolean) => void;
   deleteProfile: (profileId: string) => void;
   duplicateProfile: (profileId: string) => void;
   setActiveProfile: (profileId: string) => void;

@@ -175,7 +175,11 @@ describe('a new name', () => {
     const savesBefore = savedTexts(calls).length;
 
     await userEvent.clear(field);
-    await userEvent.type(field, c.typed + c.finish);
+    await userEvent.type(field, c.typed);
+    // What is typed is held where Quit can take it, until the edit ends.
+    expect(store().profileNameDraft).toEqual({ profileId: 'a', text: c.typed });
+    await userEvent.type(field, c.finish);
+    expect(store().profileNameDraft).toBeNull();
     expect(screen.queryByRole('textbox', { name: 'Profile name' })).toBeNull();
     expect(names()).toEqual([c.stored, 'Contest']);
     // Only a kept name is saved; typing alone saves nothing.

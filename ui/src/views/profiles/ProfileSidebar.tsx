@@ -1,16 +1,9 @@
 import { Plus, Radio } from 'lucide-react';
-import { useState } from 'react';
 import { currentProfile } from '../../store/currentProfile';
 import { useLauncherStore } from '../../store/launcherStore';
 import { confirmDeleteProfile } from './confirmDeleteProfile';
 import { ProfileNameField } from './ProfileNameField';
 import { ProfileRow } from './ProfileRow';
-import { trimWhiteSpace } from '../trimWhiteSpace';
-
-interface NameEdit {
-  profileId: string;
-  text: string;
-}
 
 export function ProfileSidebar() {
   const profiles = useLauncherStore((s) => s.profiles);
@@ -18,15 +11,11 @@ export function ProfileSidebar() {
   const shownId = useLauncherStore((s) => currentProfile(s)?.id ?? null);
   const setActiveProfile = useLauncherStore((s) => s.setActiveProfile);
   const addProfile = useLauncherStore((s) => s.addProfile);
-  const renameProfile = useLauncherStore((s) => s.renameProfile);
   const duplicateProfile = useLauncherStore((s) => s.duplicateProfile);
-  const [edit, setEdit] = useState<NameEdit | null>(null);
-
-  const commit = (current: NameEdit) => {
-    const name = trimWhiteSpace(current.text);
-    if (name !== '') renameProfile(current.profileId, name);
-    setEdit(null);
-  };
+  // The name being typed lives in the store, so that Quit keeps it as the window shows it.
+  const edit = useLauncherStore((s) => s.profileNameDraft);
+  const draftProfileName = useLauncherStore((s) => s.draftProfileName);
+  const endProfileNameDraft = useLauncherStore((s) => s.endProfileNameDraft);
 
   return (
     <aside className="panel flex w-60 shrink-0 flex-col overflow-hidden">
@@ -46,14 +35,14 @@ export function ProfileSidebar() {
                 <ProfileNameField
                   key={profile.id}
                   value={edit.text}
-                  onChange={(text) => setEdit({ profileId: profile.id, text })}
-                  onCommit={() => commit(edit)}
-                  onCancel={() => setEdit(null)}
+                  onChange={(text) => draftProfileName(profile.id, text)}
+                  onCommit={() => endProfileNameDraft(true)}
+                  onCancel={() => endProfileNameDraft(false)}
                 />
               ) : null
             }
             onSelect={() => setActiveProfile(profile.id)}
-            onStartRename={() => setEdit({ profileId: profile.id, text: profile.name })}
+            onStartRename={() => draftProfileName(profile.id, profile.name)}
             onDuplicate={() => duplicateProfile(profile.id)}
             onDelete={() => void confirmDeleteProfile(profile)}
           />

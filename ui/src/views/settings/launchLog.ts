@@ -1,6 +1,6 @@
 import { ask, errorText, invoke } from '../../host';
 import { showMessage } from '../../store/showMessage';
-import { trimWhiteSpace } from '../trimWhiteSpace';
+import { trimWhiteSpace } from '../../store/trimWhiteSpace';
 
 export const EMPTY_LOG_TEXT = 'No log entries yet — run a sequence to see it here.';
 export const LOG_CLEARED_TEXT = 'Log cleared.';

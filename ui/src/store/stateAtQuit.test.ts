@@ -1,0 +1,171 @@
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { clearMocks } from '../host';
+import { useLauncherStore } from './launcherStore';
+import { messagesShown, recordHost, savedTexts, settle } from './storeTestHost';
+
+const initial = useLauncherStore.getState();
+const store = () => useLauncherStore.getState();
+
+beforeEach(() => {
+  useLauncherStore.setState(initial, true);
+});
+
+afterEach(() => {
+  clearMocks();
+});
+
+const stored = {
+  profiles: [
+    {
+      id: 'p1',
+      name: 'Station',
+      initialDelaySeconds: 20,
+      interDelaySeconds: 5,
+      autoBoot: false,
+      programs: [],
+    },
+  ],
+  activeProfileId: 'p1',
+  autostartEnabled: false,
+  autostartMethod: 'registry',
+  interProfileDelaySeconds: 3,
+  theme: 'phoenix',
+  installId: 'id',
+  usageStatsEnabled: true,
+};
+
+/** What the host gets when it asks the page for its state at Quit. */
+const takeAtQuit = () => window.__HOST_IPC__?.takeStateAtQuit?.() ?? null;
+const nameAtQuit = () => {
+  const text = takeAtQuit();
+  return text === null ? null : (JSON.parse(text) as typeof stored).profiles[0]?.name;
+};
+
+// Each row: what the session did before Quit, and whether Quit then has a state to write.
+describe('the state handed over at Quit', () => {
+  it.each([
+    {
+      name: 'nothing changed since loading',
+      file: JSON.stringify(stored),
+      act: () => {},
+      writes: false,
+    },
+    {
+      name: 'nothing changed since loading a file laid out by hand',
+      file: JSON.stringify(stored, null, 4),
+      act: () => {},
+      writes: false,
+    },
+    {
+      name: 'a change whose save is on disk',
+      file: JSON.stringify(stored),
+      act: async () => {
+        store().setTheme('rack');
+        await settle();
+      },
+      writes: false,
+    },
+    {
+      name: 'a change whose save is still on its way',
+      file: JSON.stringify(stored),
+      save: () => new Promise(() => {}),
+      act: () => store().setTheme('rack'),
+      writes: true,
+    },
+    {
+      name: 'a change whose save failed',
+      file: JSON.stringify(stored),
+      save: () => Promise.reject('Could not write saved state: disk full'),
+      act: async () => {
+        store().setTheme('rack');
+        await settle();
+      },
+      writes: true,
+    },
+    {
+      name: 'a change undone before Quit',
+      file: JSON.stringify(stored),
+      save: () => new Promise(() => {}),
+      act: () => {
+        store().setTheme('rack');
+        store().setTheme('phoenix');
+      },
+      writes: false,
+    },
+    {
+      name: 'a first start, with no file yet',
+      file: '',
+      act: () => {},
+      writes: true,
+    },
+    {
+      name: 'a profile name being typed',
+      file: JSON.stringify(stored),
+      act: () => store().draftProfileName('p1', 'Contest'),
+      writes: true,
+    },
+    {
+      name: 'a name field opened and left as it was',
+      file: JSON.stringify(stored),
+      act: () => store().draftProfileName('p1', 'Station'),
+      writes: false,
+    },
+  ])('$name: writes $writes', async ({ file, save, act, writes }) => {
+    recordHost({ load_state: () => file, ...(save ? { save_state: save } : {}) });
+    await store().hydrate();
+    await act();
+    expect(takeAtQuit() !== null).toBe(writes);
+  });
+
+  it('keeps the name being typed, trimmed, as the end of the edit would keep it', async () => {
+    recordHost({ load_state: () => JSON.stringify(stored) });
+    await store().hydrate();
+    store().draftProfileName('p1', '  Contest  ');
+    expect(nameAtQuit()).toBe('Contest');
+    store().draftProfileName('p1', '   ');
+    expect(nameAtQuit()).toBeNull();
+  });
+
+  // The file stays as it was for the next start, which finds it again and tells.
+  it.each([
+    { name: 'a state that could not be loaded', file: 'not json', keep: 'set_aside_state' },
+    {
+      name: 'a state that loading changed',
+      file: JSON.stringify({ ...stored, theme: 'dark' }),
+      keep: 'keep_state_copy',
+    },
+  ])('hands over nothing before the user has been told about $name', async ({ file, keep }) => {
+    const calls = recordHost({
+      load_state: () => file,
+      [keep]: () => '/data/profiles.kept.json',
+    });
+    await store().hydrate();
+    store().setTheme('rack');
+    expect(takeAtQuit()).toBeNull();
+    // Told, the page saves what it held back, and Quit finds it on disk.
+    await store().tellAboutChangedState();
+    expect(JSON.parse(savedTexts(calls)[0] ?? '{}')).toMatchObject({ theme: 'rack' });
+    expect(takeAtQuit()).toBeNull();
+  });
+});
+
+describe('a save that met a version from outside', () => {
+  it('tells the user once where the host kept it', async () => {
+    const answers: unknown[] = ['/data/profiles.original-20261215-101010.json', null];
+    const calls = recordHost({
+      load_state: () => JSON.stringify(stored),
+      save_state: () => answers.shift(),
+    });
+    await store().hydrate();
+    store().setTheme('rack');
+    await settle();
+    store().setTheme('phoenix');
+    await settle();
+    expect(messagesShown(calls)).toEqual([
+      'Your saved profiles had been changed outside Corvel Dezuro since this window loaded or ' +
+        'saved them. That version is kept as:\n' +
+        '/data/profiles.original-20261215-101010.json\n\n' +
+        'The profiles as this window shows them were saved in its place.',
+    ]);
+  });
+});
