@@ -807,6 +807,28 @@ describe('bar actions', () => {
     expect(launched()).toEqual(['a1']);
   });
 
+  it('holds the next launch after Pause in the last second; Stop, then Run, starts afresh', async () => {
+    host();
+    const station = profile('A', ['a1', 'a2'], { interDelaySeconds: 2 });
+    seed([station]);
+    controller.run();
+    // The countdown ticks 2 at once and 1 a second later; Pause comes 0.7 s into that last second.
+    await vi.advanceTimersByTimeAsync(1_700);
+    expect(view().run).toMatchObject({ status: 'waiting-between', secondsRemaining: 1 });
+    controller.pauseToggle();
+    expect(runBarState(station, view().run, view().chainRunning).text).toBe('Paused');
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(launched()).toEqual(['a1']);
+    expect(runBarState(station, view().run, view().chainRunning).text).toBe('Paused');
+
+    controller.stop();
+    controller.run();
+    await vi.advanceTimersByTimeAsync(5_000);
+    expect(launched()).toEqual(['a1', 'a1', 'a2']);
+    expect(status()).toBe('done');
+    expect(logs().filter((line) => line === 'sequence stopped by user mid-run')).toHaveLength(1);
+  });
+
   it('shows the held countdown after Skip while paused, for as long as the pause lasts', async () => {
     host();
     const station = profile('A', ['a1', 'a2', 'a3'], { interDelaySeconds: 5 });
