@@ -90,9 +90,7 @@ test('Run Alpha, show Bravo: the bar names Alpha\'s programs and Bravo\'s rows s
   await waitFor(async () => (await recorded()).rows.at(-1)?.startsWith('b1 '), { what: "Bravo's rows" });
 
   await waitFor(async () => (await recorded()).bar.at(-1) === 'Launching "a3"', { what: 'the last launch', timeoutMs: 30000 });
-  mkdirSync(artifactsDir, { recursive: true });
-  await app.page.mouse.move(0, 300);
-  await app.page.screenshot({ path: path.join(artifactsDir, 'run-bar-other-profile-shown.png') });
+  await screenshot(app, 'run-bar-other-profile-shown.png');
   await waitFor(async () => (await recorded()).bar.at(-1) === 'Sequence complete', { what: 'the end of the run', timeoutMs: 30000 });
 
   const { bar, rows } = await recorded();
@@ -101,8 +99,7 @@ test('Run Alpha, show Bravo: the bar names Alpha\'s programs and Bravo\'s rows s
   // Bravo's rows never lit, from the moment they showed to the end of Alpha's run.
   const bravoRows = rows.filter((shown) => shown.startsWith('b1 '));
   assert.deepEqual([...new Set(bravoRows)], ['b1 dark, b2 dark, b3 dark, b4 dark'], `the rows showed ${JSON.stringify(rows)}`);
-  const launched = [...readLaunchLog(app.dirs).matchAll(/^\[[^\]]*\] launched "(\w+)"/gm)].map((match) => match[1]);
-  assert.deepEqual(launched, ['a1', 'a2', 'a3']);
+  assert.deepEqual(launchesLogged(app).launched, ['a1', 'a2', 'a3']);
 });
 
 test('An import that keeps the running profile\'s ids but points them at other files lights no row, during the run or after it', async () => {

@@ -5,8 +5,8 @@ import type { Profile } from '../store/records';
 export type ProfileNamed = Pick<Profile, 'id' | 'name'>;
 
 /**
- * What to tell of a profile whose launches one Close all has closed: the profile, with its name
- * when its first close run started, and the count of its programs that failed to close.
+ * What to tell of a profile whose launches one Close all has closed: the profile, with the name
+ * its first close run started with, and the count of its programs that failed to close.
  */
 export interface CloseEnd {
   profile: ProfileNamed;

@@ -917,7 +917,7 @@ describe('end notifications', () => {
       told: ['"Renamed" closed — all programs closed.'],
     },
     {
-      case: 'closes no row holds, then renamed',
+      case: 'a Close all of launches A no longer holds',
       closeAll: true,
       first: () => store().removeProgram('A', 'a1'),
       during: () => store().renameProfile('A', 'Renamed'),

@@ -49,7 +49,7 @@ export interface RunView {
 interface ShownRun {
   /** The profile whose rows stand for it; null for a close of launches no profile holds. */
   readonly profileId: string | null;
-  /** The profile it runs or closes, as it was when it started; the notice at its end names it. */
+  /** The profile it runs or closes, with the name the run started with; its end notice names it. */
   readonly endsAs: ProfileNamed;
 }
 
