@@ -7,7 +7,7 @@
 import { execFile, spawn } from 'node:child_process';
 import { pathToFileURL } from 'node:url';
 import { promisify } from 'node:util';
-import { useDisplay, waitFor } from './harness.mjs';
+import { sleep, useDisplay, waitFor } from './harness.mjs';
 
 const run = promisify(execFile);
 
@@ -99,6 +99,18 @@ export async function typeInNativeDialog(titlePattern, text) {
   await xdotool('windowfocus', '--sync', id);
   await xdotool('type', '--delay', '20', text);
   return id;
+}
+
+/** Chooses the file in the native file dialog of this title ("Open", "Save As") as a user types it. */
+export async function chooseInFileDialog(title, file) {
+  const pattern = `^${title}$`;
+  await pressInNativeDialog(pattern, 'ctrl+a');
+  await typeInNativeDialog(pattern, file);
+  await pressInNativeDialog(pattern, 'Return');
+  // A completion list may take the first Return.
+  await sleep(500);
+  if (await nativeDialogShown(pattern)) await pressInNativeDialog(pattern, 'Return');
+  await waitFor(async () => !(await nativeDialogShown(pattern)), { what: `"${title}" to close` });
 }
 
 /**

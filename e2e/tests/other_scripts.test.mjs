@@ -33,8 +33,8 @@ async function fontsOfPathLines(page) {
   }
 }
 
-test('a Cyrillic, a Greek and a Polish name draw in the page\'s font, and the editor\'s button reads "Done"', async () => {
-  const places = ['Москва', 'Αθήνα', 'Łódź'];
+test('a Cyrillic, a Greek, a Polish and a Vietnamese name draw in the page\'s font, and the editor\'s button reads "Done"', async () => {
+  const places = ['Москва', 'Αθήνα', 'Łódź', 'Tiếng'];
   const programs = places.map((place, i) =>
     programRecord(`id-${i}`, place, writeWaitingProgram(path.join(folder, place, 'radio.exe'))),
   );

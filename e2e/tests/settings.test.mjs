@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterEach, test } from 'node:test';
-import { nativeDialogShown, pressInNativeDialog, typeInNativeDialog } from '../desktop.mjs';
+import { chooseInFileDialog, nativeDialogShown, pressInNativeDialog } from '../desktop.mjs';
 import {
   profileRecord,
   programRecord,
@@ -133,17 +133,6 @@ const autoBootLines = (page) =>
 const themeOf = (page) => page.evaluate(() => document.documentElement.dataset.theme);
 
 /** Answers the native file dialog ("Save As" or "Open") with a path typed into its name field. */
-async function chooseInFileDialog(title, file) {
-  const pattern = `^${title}$`;
-  await pressInNativeDialog(pattern, 'ctrl+a');
-  await typeInNativeDialog(pattern, file);
-  await pressInNativeDialog(pattern, 'Return');
-  // A completion list may take the first Return.
-  await sleep(500);
-  if (await nativeDialogShown(pattern)) await pressInNativeDialog(pattern, 'Return');
-  await waitFor(async () => !(await nativeDialogShown(pattern)), { what: `"${title}" to close` });
-}
-
 async function screenshot(page, name) {
   mkdirSync(artifactsDir, { recursive: true });
   await page.screenshot({ path: path.join(artifactsDir, name) });

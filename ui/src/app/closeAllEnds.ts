@@ -1,13 +1,20 @@
 import type { Launch } from '../runner/launches';
+import type { Profile } from '../store/records';
 
-/** What to tell of a profile whose launches one Close all has closed. */
+/** A profile as the notices name it. */
+export type ProfileNamed = Pick<Profile, 'id' | 'name'>;
+
+/**
+ * What to tell of a profile whose launches one Close all has closed: the profile, with the name
+ * its first close run started with, and the count of its programs that failed to close.
+ */
 export interface CloseEnd {
-  profileName: string;
+  profile: ProfileNamed;
   failures: number;
 }
 
 interface Pending {
-  readonly profileName: string;
+  readonly profile: ProfileNamed;
   readonly failed: Map<string, string>;
 }
 
@@ -26,16 +33,16 @@ export class CloseAllEnds {
    * launch still kept. Gives what to tell now, or null while launches of the profile remain.
    */
   runClosed(
-    profileId: string,
-    profileName: string,
+    profile: ProfileNamed,
     failed: Readonly<Record<string, string>>,
     tried: readonly Launch[],
     kept: readonly Launch[],
   ): CloseEnd | null {
+    const profileId = profile.id;
     for (const launch of tried) this.tried.add(launch);
     let pending = this.pending.get(profileId);
     if (!pending) {
-      pending = { profileName, failed: new Map() };
+      pending = { profile, failed: new Map() };
       this.pending.set(profileId, pending);
     }
     for (const [programId, text] of Object.entries(failed)) pending.failed.set(programId, text);
@@ -54,5 +61,5 @@ export class CloseAllEnds {
 }
 
 function endOf(pending: Pending): CloseEnd {
-  return { profileName: pending.profileName, failures: pending.failed.size };
+  return { profile: pending.profile, failures: pending.failed.size };
 }

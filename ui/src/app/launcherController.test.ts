@@ -813,6 +813,28 @@ describe('bar actions', () => {
     expect(launched()).toEqual(['a1']);
   });
 
+  it('holds the next launch after Pause in the last second; Stop, then Run, starts afresh', async () => {
+    host();
+    const station = profile('A', ['a1', 'a2'], { interDelaySeconds: 2 });
+    seed([station]);
+    controller.run();
+    // The countdown ticks 2 at once and 1 a second later; Pause comes 0.7 s into that last second.
+    await vi.advanceTimersByTimeAsync(1_700);
+    expect(view().run).toMatchObject({ status: 'waiting-between', secondsRemaining: 1 });
+    controller.pauseToggle();
+    expect(runBarState(station, view().run, view().chainRunning).text).toBe('Paused');
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(launched()).toEqual(['a1']);
+    expect(runBarState(station, view().run, view().chainRunning).text).toBe('Paused');
+
+    controller.stop();
+    controller.run();
+    await vi.advanceTimersByTimeAsync(5_000);
+    expect(launched()).toEqual(['a1', 'a1', 'a2']);
+    expect(status()).toBe('done');
+    expect(logs().filter((line) => line === 'sequence stopped by user mid-run')).toHaveLength(1);
+  });
+
   it('shows the held countdown after Skip while paused, for as long as the pause lasts', async () => {
     host();
     const station = profile('A', ['a1', 'a2', 'a3'], { interDelaySeconds: 5 });
@@ -882,15 +904,54 @@ describe('end notifications', () => {
     expect(notifications()).toHaveLength(2);
   });
 
-  it('names the profile the run ran, as it was when the run started', async () => {
-    await startWith([profile('A', ['a1'], { initialDelaySeconds: 3 }), profile('B', ['b1'])]);
-    controller.run();
+  // A and B each with two programs and a delay of 3 between them. A Close all follows a run of A;
+  // `during` comes a second after the run or the Close all has started.
+  it.each([
+    {
+      case: 'a run renamed while it goes',
+      closeAll: false,
+      during: () => {
+        store().renameProfile('A', 'Renamed');
+        store().setActiveProfile('B');
+      },
+      told: ['"Renamed" finished — all programs launched.'],
+    },
+    {
+      case: 'a Close all renamed while it closes',
+      closeAll: true,
+      during: () => store().renameProfile('A', 'Renamed'),
+      told: ['"Renamed" closed — all programs closed.'],
+    },
+    {
+      case: 'a Close all of launches A no longer holds',
+      closeAll: true,
+      first: () => store().removeProgram('A', 'a1'),
+      during: () => store().renameProfile('A', 'Renamed'),
+      told: ['"Renamed" closed — all programs closed.'],
+    },
+    {
+      case: 'a Close all of a deleted profile',
+      closeAll: true,
+      first: () => store().deleteProfile('A'),
+      told: ['"A" closed — all programs closed.'],
+    },
+  ])('names the profile as it is called at the end: $case', async (row) => {
+    const fields = { interDelaySeconds: 3 };
+    await startWith([profile('A', ['a1', 'a2'], fields), profile('B', ['b1', 'b2'], fields)]);
+    if (row.closeAll) {
+      controller.run();
+      await vi.advanceTimersByTimeAsync(5_000);
+      expect(status()).toBe('done');
+      row.first?.();
+      calls.length = 0;
+      void controller.closeAllProfiles();
+    } else {
+      controller.run();
+    }
     await vi.advanceTimersByTimeAsync(1_000);
-    store().renameProfile('A', 'Renamed');
-    store().setActiveProfile('B');
-    await vi.advanceTimersByTimeAsync(5_000);
-    expect(launched()).toEqual(['a1']);
-    expect(notifications()).toEqual(['"A" finished — all programs launched.']);
+    row.during?.();
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(notifications()).toEqual(row.told);
   });
 
   it('shrugs off a notification the host cannot show', async () => {

@@ -29,7 +29,7 @@ import { useLauncherStore } from '../store/launcherStore';
 import type { Profile, Theme } from '../store/records';
 import type { LauncherFields } from '../store/storeTypes';
 import { showMessage } from '../store/showMessage';
-import { CloseAllEnds, type CloseEnd } from './closeAllEnds';
+import { CloseAllEnds, type CloseEnd, type ProfileNamed } from './closeAllEnds';
 import { closedNotificationBody, endNotificationBody, NOTIFICATION_TITLE } from './endNotification';
 
 export const TRAY_RUN_EVENT = 'tray-run-requested';
@@ -45,11 +45,12 @@ export interface RunView {
   chainRunning: boolean;
 }
 
-/** The run whose states the page shows, and the profile it runs as it was when it started. */
+/** The run whose states the page shows. */
 interface ShownRun {
-  /** The profile it runs; null for a close of launches that no profile holds any more. */
+  /** The profile whose rows stand for it; null for a close of launches no profile holds. */
   readonly profileId: string | null;
-  readonly profileName: string;
+  /** The profile it runs or closes, with the name the run started with; its end notice names it. */
+  readonly endsAs: ProfileNamed;
 }
 
 /** One step of a chain: the run to start now, or null when there is nothing left for it to do. */
@@ -63,6 +64,14 @@ function applyTheme(theme: Theme): void {
 
 function notify(body: string): void {
   sendNotification({ title: NOTIFICATION_TITLE, body }).catch(() => undefined);
+}
+
+/**
+ * The name to tell a run's end by: the profile's name as it is now, which the user may have
+ * changed while the run went on; the name it had when the run started once it is gone.
+ */
+function nameNow(profile: ProfileNamed): string {
+  return store().profiles.find((p) => p.id === profile.id)?.name ?? profile.name;
 }
 
 async function askNotificationPermission(): Promise<void> {
@@ -377,7 +386,7 @@ export class LauncherController {
   }
 
   private launchRun(profile: Profile): Promise<void> {
-    return this.runner.run(profile, this.showRun(profile.id, profile.name));
+    return this.runner.run(profile, this.showRun(profile.id, profile));
   }
 
   /**
@@ -386,11 +395,11 @@ export class LauncherController {
    */
   private async closeRun(
     shownProfileId: string | null,
-    profile: Pick<Profile, 'id' | 'name'>,
+    profile: ProfileNamed,
     ends: CloseAllEnds,
     start: (onState: StateCallback) => Promise<readonly Launch[]>,
   ): Promise<void> {
-    const show = this.showRun(shownProfileId, profile.name, false);
+    const show = this.showRun(shownProfileId, profile, false);
     let last: RunState = IDLE_RUN_STATE;
     const tried = await start((state) => {
       last = state;
@@ -399,7 +408,7 @@ export class LauncherController {
     // A stopped run, or one that found nothing left to close, tells of nothing.
     if (last.status !== 'closed') return;
     const kept = this.runner.getLaunches();
-    const end = ends.runClosed(profile.id, profile.name, last.failed, tried, kept);
+    const end = ends.runClosed(profile, last.failed, tried, kept);
     if (end) this.notifyClosed(end);
   }
 
@@ -407,30 +416,31 @@ export class LauncherController {
    * Makes the run about to start the one the page shows; gives it its state callback. A run that
    * is not to tell of its own end leaves that to its caller.
    */
-  private showRun(profileId: string | null, profileName: string, toldOfEnd = true): StateCallback {
-    const shown: ShownRun = { profileId, profileName };
+  private showRun(profileId: string | null, endsAs: ProfileNamed, toldOfEnd = true): StateCallback {
+    const shown: ShownRun = { profileId, endsAs };
     this.shownRun = shown;
     return (state) => {
       if (this.shownRun !== shown) return;
       if (RESTING_STATUSES.includes(state.status)) this.shownRun = null;
-      this.setRun(state, toldOfEnd ? shown.profileName : null);
+      this.setRun(state, toldOfEnd ? shown.endsAs : null);
     };
   }
 
-  private setRun(run: RunState, profileName: string | null): void {
+  private setRun(run: RunState, endsAs: ProfileNamed | null): void {
     const previous = this.previousStatus;
     this.previousStatus = run.status;
     this.update({ run });
-    if (run.status !== previous && profileName !== null) this.notifyEnd(run, profileName);
+    if (run.status !== previous && endsAs !== null) this.notifyEnd(run, endsAs);
   }
 
-  private notifyEnd(run: RunState, profileName: string): void {
-    const body = endNotificationBody(run.status, profileName, Object.keys(run.failed).length);
+  private notifyEnd(run: RunState, profile: ProfileNamed): void {
+    const failures = Object.keys(run.failed).length;
+    const body = endNotificationBody(run.status, nameNow(profile), failures);
     if (body !== null) notify(body);
   }
 
   private notifyClosed(end: CloseEnd): void {
-    notify(closedNotificationBody(end.profileName, end.failures));
+    notify(closedNotificationBody(nameNow(end.profile), end.failures));
   }
 
   private update(change: Partial<RunView>): void {

@@ -1,4 +1,4 @@
-import type { RunnerProfile, RunnerProgram } from './runState';
+import { isSameProgram, type RunnerProfile, type RunnerProgram } from './runState';
 
 /** One process this session launched and has not yet closed, in the runner's launch list. */
 export interface Launch {
@@ -23,16 +23,9 @@ export interface LeftoverGroup {
   readonly launches: readonly Launch[];
 }
 
-/**
- * Whether the launch still stands for this program of this profile. The path is compared too: a
- * program id that comes back from an imported file with another path names another program.
- */
+/** Whether the launch still stands for this program of this profile. */
 function isLaunchOf(launch: Launch, profile: RunnerProfile, program: RunnerProgram): boolean {
-  return (
-    launch.profile.id === profile.id &&
-    launch.program.id === program.id &&
-    launch.program.path === program.path
-  );
+  return launch.profile.id === profile.id && isSameProgram(launch.program, program);
 }
 
 /**

@@ -68,6 +68,14 @@ export function failureRecord(failed: ReadonlyMap<string, string>): Record<strin
 /** A program as the store keeps it. */
 export type RunnerProgram = ProgramEntry;
 
+/**
+ * Whether two entries stand for the same program. The path counts as well as the id: an id that
+ * comes back from an imported file with another path names another program.
+ */
+export function isSameProgram(a: RunnerProgram, b: RunnerProgram): boolean {
+  return a.id === b.id && a.path === b.path;
+}
+
 /** The fields of a profile that a run reads. */
 export type RunnerProfile = Pick<
   Profile,

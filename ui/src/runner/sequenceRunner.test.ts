@@ -324,6 +324,79 @@ describe('close run', () => {
   });
 });
 
+describe('Pause in the last second of a countdown', () => {
+  type Release = 'Resume' | 'Skip' | 'Stop';
+  interface Countdown {
+    start: (runner: SequenceRunner, h: Harness) => Promise<unknown>;
+    command: string;
+    before: string[];
+    after: string[];
+  }
+  const [a, b] = [program('a'), program('b')];
+
+  // Each countdown ticks 3, 2 and 1, the tick of 1 two seconds after it starts; `before` is what
+  // the run has launched or closed when Pause is pressed, `after` what it has once it is lifted.
+  const countdowns: Record<string, Countdown> = {
+    'the settle delay': {
+      start: (runner, h) => runner.run(profile([a, b], 3, 0), h.onState),
+      command: 'launch_program',
+      before: [],
+      after: ['Program a', 'Program b'],
+    },
+    'the delay between programs': {
+      start: (runner, h) => runner.run(profile([a, b], 0, 3), h.onState),
+      command: 'launch_program',
+      before: ['Program a'],
+      after: ['Program a', 'Program b'],
+    },
+    'the delay between closes': {
+      start: async (runner, h) => {
+        await runner.run(profile([a, b]), () => {});
+        h.calls.length = 0;
+        return runner.runClose(profile([a, b], 0, 3), h.onState);
+      },
+      command: 'close_program',
+      before: ['Program b'],
+      after: ['Program b', 'Program a'],
+    },
+  };
+  type Case = [string, number, Release];
+  const kinds = Object.keys(countdowns);
+
+  it.each<Case>([
+    ...kinds.flatMap((kind) => [0, 1, 500, 999].map((ms): Case => [kind, ms, 'Resume'])),
+    ...kinds.flatMap((kind): Case[] => [
+      [kind, 500, 'Skip'],
+      [kind, 999, 'Stop'],
+    ]),
+  ])('in %s, %i ms after the tick of 1: nothing starts until %s', async (kind, ms, release) => {
+    const { start, command, before, after } = countdowns[kind]!;
+    const h = makeHarness();
+    const runner = new SequenceRunner();
+    const done = start(runner, h);
+    const sent = () => h.calls.filter(([cmd]) => cmd === command).map(([, args]) => args.label);
+    await vi.advanceTimersByTimeAsync(2000 + ms);
+    expect(h.states.at(-1)).toMatchObject({ secondsRemaining: 1, at: 2000 });
+
+    runner.togglePause();
+    const published = h.states.length;
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(sent()).toEqual(before);
+    expect(h.states).toHaveLength(published);
+
+    if (release === 'Resume') runner.togglePause();
+    if (release === 'Skip') runner.skip();
+    if (release === 'Stop') runner.cancel();
+    await vi.advanceTimersByTimeAsync(250);
+    expect(sent()).toEqual(release === 'Stop' ? before : after);
+    await finish(done);
+    // Skip goes straight on, without the countdown's last tick; Resume shows it.
+    const ticks = h.states.slice(published).map((state) => state.secondsRemaining);
+    expect(ticks.includes(0)).toBe(release === 'Resume');
+    expect(runner.isPaused).toBe(release === 'Skip');
+  });
+});
+
 describe('stop', () => {
   it('during the boot delay launches nothing', async () => {
     const h = makeHarness();

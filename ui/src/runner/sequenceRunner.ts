@@ -209,7 +209,11 @@ export class SequenceRunner {
     return tried;
   }
 
-  /** Counts `seconds` down, one tick a second and a final tick of 0; a stop or skip ends it early. */
+  /**
+   * Counts `seconds` down, one tick a second and a final tick of 0; a stop or skip ends it early.
+   * A pause holds it until Resume, Skip or Stop, also once its last second has run out: the bar
+   * says "Paused" from the moment Pause is pressed, so nothing may start after that.
+   */
   private async countdown(
     control: RunControl,
     seconds: number,
@@ -217,7 +221,7 @@ export class SequenceRunner {
   ): Promise<void> {
     let remaining = seconds;
     let shown = false;
-    while (remaining > 0) {
+    for (;;) {
       // Skip comes first so that it also ends a paused countdown.
       if (control.cancelled || control.skipRequested) return;
       if (control.paused) {
@@ -228,6 +232,7 @@ export class SequenceRunner {
         await sleep(PAUSE_RECHECK_MS);
         continue;
       }
+      if (remaining <= 0) break;
       shown = true;
       onTick(remaining);
       await sleep(TICK_MS);

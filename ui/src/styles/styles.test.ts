@@ -65,16 +65,24 @@ describe('fonts', () => {
       range: /unicode-range:([^;]+);/.exec(body)?.[1]?.replace(/\s+/g, ''),
     }));
 
-  it('packages the Latin, Latin Extended, Cyrillic and Greek faces each font offers, with its ranges', () => {
+  it('packages the Latin, Latin Extended, Cyrillic, Greek and Vietnamese faces each font offers, with its ranges', () => {
     const drawn = { rajdhani: [600, 700], 'jetbrains-mono': [400, 600] };
     const offered = Object.entries(drawn).flatMap(([font, weights]) =>
       weights.flatMap((weight) =>
         facesOf(source(`../../node_modules/@fontsource/${font}/${weight}.css`)).filter((face) =>
-          /-(latin|latin-ext|cyrillic|cyrillic-ext|greek)-\d+-normal$/.test(face.file ?? ''),
+          /-(latin|latin-ext|cyrillic|cyrillic-ext|greek|vietnamese)-\d+-normal$/.test(
+            face.file ?? '',
+          ),
         ),
       ),
     );
-    expect(offered.map((face) => face.file)).toContain('jetbrains-mono-cyrillic-400-normal');
+    expect(offered.map((face) => face.file)).toEqual(
+      expect.arrayContaining([
+        'jetbrains-mono-cyrillic-400-normal',
+        'jetbrains-mono-vietnamese-400-normal',
+        'jetbrains-mono-vietnamese-600-normal',
+      ]),
+    );
     expect(facesOf(source('./fonts.css'))).toEqual(offered);
   });
 });

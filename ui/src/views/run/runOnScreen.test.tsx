@@ -1,4 +1,4 @@
-import { render, screen } from '@testing-library/react';
+import { render, screen, within } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import { IDLE_RUN_STATE, type RunState, type RunStatus } from '../../runner/runState';
 import { currentProfile } from '../../store/currentProfile';
@@ -36,22 +36,38 @@ function Shown({ run }: { run: RunState }) {
   );
 }
 
-/** Programs written as "id" or "id=label"; the label is the id unless given. */
-const programs = (list: string): ProgramEntry[] =>
+/**
+ * Programs written as "id", "id=label" or "id@file": the label is the id and the file is named
+ * after the id unless given. A run's program written with a final "!" failed to launch.
+ */
+const entries = (list: string) =>
   list.split(' ').map((entry) => {
-    const [id = entry, label = id] = entry.split('=');
-    return program(id, { label });
+    const [, id = entry, label = id, file = id, failed] =
+      /^([^=@!]+)(?:=([^@!]+))?(?:@([^!]+))?(!)?$/.exec(entry) ?? [];
+    return { program: program(id, { label, path: `C:\\Ham\\${file}.exe` }), failed: !!failed };
   });
+const programs = (list: string): ProgramEntry[] => entries(list).map((entry) => entry.program);
+const failures = (list: string): Record<string, string> =>
+  Object.fromEntries(
+    entries(list)
+      .filter((entry) => entry.failed)
+      .map((entry) => [entry.program.id, 'program not found']),
+  );
 
-/** What a row's light shows: "green", "amber" or "dark", with "*" when it glows. */
-function lightOf(light: Element): string {
+/**
+ * What a row shows of the run: its light "green", "amber" or "dark", with "*" when it glows, and
+ * "!" when it carries the failure badge.
+ */
+function runMarksOf(row: HTMLElement): string {
+  const light = within(row).getByTestId('status-light');
   const colour = paintedColour(light, 'background-color');
   const names = { green: 'phos-400', amber: 'amber-400', dark: 'rack-600' } as const;
   const name = Object.entries(names).find(([, token]) => tokenColour(token) === colour)?.[0];
-  return `${name ?? colour}${glows(light) ? '*' : ''}`;
+  const failed = within(row).queryByRole('img', { name: /^Failed to launch/ }) !== null;
+  return `${name ?? colour}${glows(light) ? '*' : ''}${failed ? '!' : ''}`;
 }
 
-const lights = () => screen.getAllByTestId('status-light').map(lightOf).join(' ');
+const lights = () => screen.getAllByTestId('program-row').map(runMarksOf).join(' ');
 
 describe('the bar and the rows show the run as the runner holds it', () => {
   // Each row: the run's profile and list, where the run is, the profile shown and its list, what
@@ -168,6 +184,61 @@ describe('the bar and the rows show the run as the runner holds it', () => {
       'dark green* green green',
     ],
     [
+      'a failed launch, after the run',
+      'alpha',
+      'a1 a2! a3',
+      'done',
+      2,
+      'alpha',
+      'a1 a2 a3',
+      'Complete — 1 failed',
+      'green green! green*',
+    ],
+    [
+      'an import that kept the ids but points them at other files, during the run',
+      'alpha',
+      'a1 a2 a3',
+      'launching',
+      1,
+      'alpha',
+      'a1@x1 a2@x2 a3@x3',
+      'Launching "a2"',
+      'dark dark dark',
+    ],
+    [
+      'an import that kept the ids but points them at other files, after a run with a failure',
+      'alpha',
+      'a1 a2! a3',
+      'done',
+      2,
+      'alpha',
+      'a1@x1 a2@x2 a3@x3',
+      'Complete — 1 failed',
+      'dark dark dark',
+    ],
+    [
+      'one program pointed at another file since the start, during the run',
+      'alpha',
+      'a1 a2 a3',
+      'launching',
+      2,
+      'alpha',
+      'a1 a2@x2 a3',
+      'Launching "a3"',
+      'green dark amber*',
+    ],
+    [
+      'the failed program pointed at another file since the start, after the run',
+      'alpha',
+      'a1 a2! a3',
+      'done',
+      2,
+      'alpha',
+      'a1 a2@x2 a3',
+      'Complete — 1 failed',
+      'green dark green*',
+    ],
+    [
       'launches no profile holds, closed',
       null,
       'a2 g1',
@@ -192,6 +263,7 @@ describe('the bar and the rows show the run as the runner holds it', () => {
       activeProgramIndex: index,
       profileId: runProfile,
       programs: programs(runList),
+      failed: failures(runList),
     };
     render(<Shown run={run} />);
     expect(screen.getByRole('status').textContent).toBe(bar);

@@ -1,6 +1,6 @@
 import type { RunState } from '../../runner/runState';
 import type { ProgramEntry } from '../../store/records';
-import { ledClassFor } from '../run/ledClassFor';
+import { ledClassFor, runPositionOf } from '../run/ledClassFor';
 import type { MissingFlags } from './missingFiles';
 import type { ProgramIcon } from './programIcons';
 
@@ -18,7 +18,7 @@ export interface RowDrag {
 /** What the list knows about its rows beyond the programs themselves. */
 export interface ListState {
   run: RunState;
-  /** Where the shown programs stand in the run's own list (see `runPositionsFor`). */
+  /** Where the run's programs stand in its own list, by id (see `runPositionsFor`). */
   runPositions: ReadonlyMap<string, number>;
   icons: ReadonlyMap<string, ProgramIcon>;
   duplicates: ReadonlySet<string>;
@@ -44,7 +44,7 @@ export interface RowView {
 
 export function rowViewOf(program: ProgramEntry, list: ListState): RowView {
   const { run } = list;
-  const runPosition = list.runPositions.get(program.id);
+  const runPosition = runPositionOf(program, list.runPositions, run.programs);
   const inRun = runPosition !== undefined;
   return {
     ledClass: ledClassFor(runPosition, run),
