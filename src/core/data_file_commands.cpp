@@ -43,10 +43,15 @@ CommandResult keep_state_file(const Context& context, std::string_view kind,
     if (!target) {
         return std::unexpected(failure + context.ops.system.error_text(target.error()));
     }
-    auto bytes = files.read_file(*target);
-    if (!bytes && files.is_not_found(bytes.error())) {
+    auto info = files.attributes(*target);
+    if (!info && files.is_not_found(info.error())) {
         return Json(nullptr);
     }
+    // Reading a pipe or a device could wait for ever; a folder is no file to copy either.
+    if (info && !info->is_regular_file && !info->is_directory) {
+        return std::unexpected(failure + "not a regular file");
+    }
+    auto bytes = files.read_file(*target);
     if (!bytes) {
         return std::unexpected(failure + context.ops.system.error_text(bytes.error()));
     }
@@ -56,6 +61,39 @@ CommandResult keep_state_file(const Context& context, std::string_view kind,
     }
     remember_state_bytes(*context.known_state, *bytes);
     return Json(utf8_from_path(*kept));
+}
+
+// A version of the saved state that only the file holds.
+struct UnseenState {
+    bool present = false;
+    std::string bytes;
+};
+
+// What a save of `json` would lose: the file's bytes when it is a plain file that holds neither
+// what this process last read, wrote or kept nor `json` itself. A file it cannot read is one it
+// cannot keep, so the save must not go on. A pipe or a device in the file's place holds no saved
+// state, and reading it could wait for ever.
+std::expected<UnseenState, platform::OsCode>
+unseen_state(const Context& context, const fs::path& target, std::string_view json) {
+    const auto& files = context.ops.files;
+    auto info = files.attributes(target);
+    if (!info) {
+        if (files.is_not_found(info.error())) {
+            return UnseenState{};
+        }
+        return std::unexpected(info.error());
+    }
+    if (!info->is_regular_file && !info->is_directory) {
+        return UnseenState{};
+    }
+    auto bytes = files.read_file(target);
+    if (!bytes) {
+        return std::unexpected(bytes.error());
+    }
+    if (*bytes == json || holds_known_state_bytes(*context.known_state, *bytes)) {
+        return UnseenState{};
+    }
+    return UnseenState{.present = true, .bytes = std::move(*bytes)};
 }
 
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
@@ -167,15 +205,14 @@ CommandResult save_state_command(const Context& context, const ArgReader& argume
     if (!target) {
         return failed(target.error());
     }
-    // Only what the application read, wrote or kept may be replaced as it is. A file it cannot
-    // read is one it cannot keep, so it stays; one that changed behind its back is kept first.
+    auto unseen = unseen_state(context, *target, *json);
+    if (!unseen) {
+        return failed(unseen.error());
+    }
+    // A version that came from outside is kept first; one that cannot be kept stays.
     Json answer = nullptr;
-    if (auto present = files.read_file(*target); !present) {
-        if (!files.is_not_found(present.error())) {
-            return failed(present.error());
-        }
-    } else if (*present != *json && !holds_known_state_bytes(*context.known_state, *present)) {
-        auto kept = keep_state_bytes(context, *state_path, original_copy, *present);
+    if (unseen->present) {
+        auto kept = keep_state_bytes(context, *state_path, original_copy, unseen->bytes);
         if (!kept) {
             return std::unexpected(
                 "Could not write saved state: the file has changed since this window loaded or "

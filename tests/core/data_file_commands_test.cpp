@@ -299,6 +299,33 @@ TEST_F(DataFiles, AVersionThatCannotBeKeptFailsTheSaveAndStays) {
     EXPECT_EQ(read_bytes(data_dir / "profiles.json"), "{\"by hand\":1}");
 }
 
+// A pipe or a device where the file should be holds no saved state, and reading it could hold the
+// data-file lane for ever: it is neither read nor kept, and a save replaces it.
+TEST_F(DataFiles, APipeInTheFilesPlaceIsNeverRead) {
+    fs::create_directories(data_dir);
+    write_bytes(data_dir / "profiles.json", "a pipe, as far as the commands can tell");
+    auto attributes = context.ops.files.attributes;
+    context.ops.files.attributes = [attributes](const fs::path& path) {
+        auto found = attributes(path);
+        if (found && path.filename() == "profiles.json") {
+            found->is_regular_file = false;
+        }
+        return found;
+    };
+    auto read = context.ops.files.read_file;
+    context.ops.files.read_file = [read](const fs::path& path) {
+        EXPECT_NE(path.filename(), "profiles.json") << "the pipe was read";
+        return read(path);
+    };
+    EXPECT_EQ(call("set_aside_state").error(),
+              "Could not set aside saved state: not a regular file");
+    EXPECT_EQ(call("keep_state_copy").error(),
+              "Could not keep a copy of saved state: not a regular file");
+    EXPECT_EQ(call("save_state", {{"json", "{}"}}).value(), Json(nullptr));
+    EXPECT_EQ(read_bytes(data_dir / "profiles.json"), "{}");
+    EXPECT_EQ(std::distance(fs::directory_iterator(data_dir), fs::directory_iterator()), 1);
+}
+
 // A start that meets the same file again, while saves keep failing, names the copy it made before.
 TEST_F(DataFiles, TheSameBytesAreKeptOnce) {
     fs::create_directories(data_dir);
