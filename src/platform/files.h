@@ -32,10 +32,6 @@ struct FileOps {
     std::function<std::expected<void, OsCode>(const std::filesystem::path&)> create_directories;
     std::function<std::expected<void, OsCode>(const std::filesystem::path&)> remove_file;
     std::function<std::expected<std::string, OsCode>(const std::filesystem::path&)> read_file;
-    // Renames within one folder; an existing target is never replaced.
-    std::function<std::expected<void, OsCode>(const std::filesystem::path& from,
-                                              const std::filesystem::path& to)>
-        rename_file;
     // The names of a folder's entries, in no particular order.
     std::function<std::expected<std::vector<std::filesystem::path>, OsCode>(
         const std::filesystem::path&)>

@@ -119,17 +119,10 @@ TEST(PosixFiles, AppendCreatesAndExtends) {
     EXPECT_EQ(into_folder.error().stage, platform::AppendError::Stage::open);
 }
 
-TEST(PosixFiles, RenameNeverReplacesAndAPipeIsNoRegularFile) {
+TEST(PosixFiles, APipeIsNoRegularFile) {
     testing_support::TempDir folder;
     auto files = platform::native_file_ops();
-    std::ofstream(folder.path / "a") << "a";
-    std::ofstream(folder.path / "b") << "b";
-    auto refused = files.rename_file(folder.path / "a", folder.path / "b");
-    ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error(), EEXIST);
-    EXPECT_EQ(files.read_file(folder.path / "b").value(), "b");
-    ASSERT_TRUE(files.rename_file(folder.path / "a", folder.path / "c").has_value());
-    EXPECT_EQ(files.read_file(folder.path / "c").value(), "a");
+    std::ofstream(folder.path / "c") << "c";
     EXPECT_TRUE(files.is_not_found(files.read_file(folder.path / "a").error()));
 
     ASSERT_EQ(::mkfifo((folder.path / "pipe").c_str(), 0600), 0);

@@ -80,21 +80,6 @@ std::expected<std::string, OsCode> read_file(const fs::path& path) {
     return content;
 }
 
-std::expected<void, OsCode> rename_file(const fs::path& from, const fs::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-        return {};
-    }
-    if (errno != EINVAL) {
-        return std::unexpected(errno);
-    }
-    // A file system without the no-replace flag: a hard link cannot replace either.
-    if (::link(from.c_str(), to.c_str()) != 0) {
-        return std::unexpected(errno);
-    }
-    ::unlink(from.c_str());
-    return {};
-}
-
 std::expected<std::vector<fs::path>, OsCode> list_folder(const fs::path& folder) {
     std::error_code error;
     std::vector<fs::path> names;
@@ -218,7 +203,6 @@ FileOps native_file_ops() {
         .create_directories = create_directories,
         .remove_file = remove_file,
         .read_file = read_file,
-        .rename_file = rename_file,
         .list_folder = list_folder,
         .resolve_links = resolve_links,
         .is_not_found = is_not_found,

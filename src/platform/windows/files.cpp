@@ -128,13 +128,6 @@ std::expected<std::string, OsCode> read_file(const fs::path& path) {
     return content;
 }
 
-std::expected<void, OsCode> rename_file(const fs::path& from, const fs::path& to) {
-    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
-        return std::unexpected(last_error());
-    }
-    return {};
-}
-
 std::expected<std::vector<fs::path>, OsCode> list_folder(const fs::path& folder) {
     WIN32_FIND_DATAW found{};
     HANDLE search = FindFirstFileW((folder / L"*").c_str(), &found);
@@ -308,7 +301,6 @@ FileOps native_file_ops() {
         .create_directories = create_directories,
         .remove_file = remove_file,
         .read_file = read_file,
-        .rename_file = rename_file,
         .list_folder = list_folder,
         .resolve_links = resolve_links,
         .is_not_found = is_not_found,
