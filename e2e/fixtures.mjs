@@ -3,8 +3,23 @@
 //
 //   const dirs = makeHome();
 //   seedSavedState(dirs, { profiles: [profileRecord('p', 'Shack', [programRecord('a', 'Rig', file)])] });
-import { chmodSync, existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import {
+  chmodSync,
+  closeSync,
+  constants,
+  existsSync,
+  mkdirSync,
+  openSync,
+  readFileSync,
+  readdirSync,
+  renameSync,
+  rmSync,
+  writeFileSync,
+  writeSync,
+} from 'node:fs';
 import path from 'node:path';
+import { waitFor } from './harness.mjs';
 
 // ---- programs to launch ---------------------------------------------------------------------
 
@@ -74,6 +89,58 @@ export function seedSavedState(dirs, state) {
 }
 
 export const readSavedState = (dirs) => JSON.parse(readFileSync(statePath(dirs), 'utf8'));
+
+/** Files the host kept in the data folder under the given kind ("original", "unreadable"). */
+export const keptCopies = (dirs, kind) =>
+  readdirSync(dirs.appData).filter((name) => new RegExp(`^profiles\\.${kind}-\\d{8}-\\d{6}(-\\d+)?\\.json$`).test(name));
+
+/**
+ * Puts a pipe where the saved state belongs, so that the application's next read of it waits, as
+ * on a slow disk, until the test lets it go on: { begun(), release(bytes, { inPlace }) }. begun
+ * waits until the read has started; release hands the read its bytes, and with inPlace puts them
+ * in the pipe's place first as the ordinary file that every later read finds.
+ */
+export function holdSavedState(dirs) {
+  mkdirSync(dirs.appData, { recursive: true });
+  rmSync(statePath(dirs), { force: true });
+  execFileSync('mkfifo', [statePath(dirs)]);
+  let pipe = null;
+  const begun = async () => {
+    pipe ??= await waitFor(
+      () => {
+        try {
+          return openSync(statePath(dirs), constants.O_WRONLY | constants.O_NONBLOCK);
+        } catch {
+          return null; // no reader yet
+        }
+      },
+      { what: 'the read of the saved state to begin' },
+    );
+  };
+  const release = async (bytes, { inPlace = false } = {}) => {
+    await begun();
+    if (inPlace) {
+      writeFileSync(`${statePath(dirs)}.held`, bytes);
+      renameSync(`${statePath(dirs)}.held`, statePath(dirs));
+    }
+    writeSync(pipe, bytes);
+    closeSync(pipe);
+  };
+  return { begun, release };
+}
+
+/** A state of one profile, "Station", whose programs are made by `program(i)`, the first labelled "Rig". */
+export function stationState(count = 1, program = () => ({})) {
+  const programs = Array.from({ length: count }, (_, i) =>
+    programRecord(`g${i}`, i === 0 ? 'Rig' : `Tool ${i}`, `/opt/tools/tool-${i}.exe`, program(i)),
+  );
+  return {
+    profiles: [profileRecord('p', 'Station', programs)],
+    activeProfileId: 'p',
+    installId: 'e2e0000000000000e2e0000000000000',
+    usageStatsEnabled: false,
+  };
+}
 
 export const programRecord = (id, label, programPath, fields = {}) => ({
   id,

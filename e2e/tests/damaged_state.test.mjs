@@ -3,11 +3,18 @@
 // box that says so; values of the wrong type leave a working window, also after a restart; and a
 // profile name written as markup shows as plain text in the native delete box.
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
 import { nativeDialogShown, pressInNativeDialog, waitForNativeDialog } from '../desktop.mjs';
-import { profileRecord, programRecord, readSavedState, seedSavedState, statePath } from '../fixtures.mjs';
+import {
+  keptCopies,
+  profileRecord,
+  programRecord,
+  readSavedState,
+  seedSavedState,
+  statePath,
+} from '../fixtures.mjs';
 import { appsOfEachTest, artifactsDir, makeHome, sleep, waitFor, waitForFullPage } from '../harness.mjs';
 import { pictureOfWindow, writePng } from '../pictures.mjs';
 
@@ -24,10 +31,6 @@ function homeWithUnloadableState() {
   return dirs;
 }
 
-/** The files the host set aside in the data folder. */
-const keptFiles = (dirs) =>
-  readdirSync(dirs.appData).filter((name) => /^profiles\.unreadable-\d{8}-\d{6}(-\d+)?\.json$/.test(name));
-
 /** Waits until the start-up saves have replaced profiles.json with the default state. */
 async function defaultStateSaved(dirs) {
   await waitFor(
@@ -37,7 +40,7 @@ async function defaultStateSaved(dirs) {
 }
 
 function assertKept(dirs) {
-  const kept = keptFiles(dirs);
+  const kept = keptCopies(dirs, 'unreadable');
   assert.equal(kept.length, 1, `one kept file, not ${kept.join(', ')}`);
   assert.equal(readFileSync(path.join(dirs.appData, kept[0]), 'utf8'), unloadable);
   return kept[0];

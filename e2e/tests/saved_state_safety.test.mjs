@@ -3,14 +3,10 @@
 // loading had to change is kept as it was, a damaged file never opts the user in to usage
 // statistics, and a saved state that is a link stays one.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import {
-  closeSync,
-  constants,
   existsSync,
   lstatSync,
   mkdirSync,
-  openSync,
   readFileSync,
   readdirSync,
   readlinkSync,
@@ -18,7 +14,6 @@ import {
   rmdirSync,
   symlinkSync,
   writeFileSync,
-  writeSync,
 } from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
@@ -29,43 +24,31 @@ import {
   startTrayHost,
   waitForNativeDialog,
 } from '../desktop.mjs';
-import { profileRecord, programRecord, readSavedState, seedSavedState, statePath } from '../fixtures.mjs';
-import { appsOfEachTest, artifactsDir, makeHome, pressButton, waitFor, waitForFullPage } from '../harness.mjs';
+import {
+  holdSavedState,
+  keptCopies,
+  readSavedState,
+  seedSavedState,
+  stationState,
+  statePath,
+} from '../fixtures.mjs';
+import {
+  appsOfEachTest,
+  artifactsDir,
+  endedCleanly,
+  makeHome,
+  pressButton,
+  saveFailureNotice,
+  typeIntoFirstLabel,
+  waitFor,
+  waitForFullPage,
+} from '../harness.mjs';
 import { pictureOfWindow, writePng } from '../pictures.mjs';
 
 const apps = appsOfEachTest();
 const BOX = '^Corvel Dezuro$';
 
-/** A state of one profile whose programs are made by `program(i)`, the first labelled "Rig". */
-function stateOf(count, program = () => ({})) {
-  const programs = Array.from({ length: count }, (_, i) =>
-    programRecord(`g${i}`, i === 0 ? 'Rig' : `Tool ${i}`, `/opt/tools/tool-${i}.exe`, program(i)),
-  );
-  return {
-    profiles: [profileRecord('p', 'Station', programs)],
-    activeProfileId: 'p',
-    installId: 'e2e0000000000000e2e0000000000000',
-    usageStatsEnabled: false,
-  };
-}
-
-/** Types into the first program's label as a user does, key by key. */
-async function typeIntoFirstLabel(page, text) {
-  const label = await page.waitForSelector('input[aria-label="Program label"]');
-  await label.click();
-  await page.keyboard.press('End');
-  await page.keyboard.type(text);
-}
-
 const firstLabelOnDisk = (dirs) => readSavedState(dirs).profiles[0].programs[0].label;
-
-/** Files the host kept in the data folder under the given kind ("original", "unreadable"). */
-const keptCopies = (dirs, kind) =>
-  readdirSync(dirs.appData).filter((name) => new RegExp(`^profiles\\.${kind}-\\d{8}-\\d{6}(-\\d+)?\\.json$`).test(name));
-
-async function endedCleanly(app) {
-  assert.deepEqual(await app.exited, { code: 0, signal: null }, app.child.output);
-}
 
 /**
  * Holds the data-file lane with a read of a pipe that nobody writes to yet, as a slow disk would:
@@ -73,23 +56,10 @@ async function endedCleanly(app) {
  * function that lets the read end.
  */
 async function holdDataFileLane(app, dirs) {
-  rmSync(statePath(dirs));
-  execFileSync('mkfifo', [statePath(dirs)]);
+  const held = holdSavedState(dirs);
   await app.page.evaluate(() => void window.__HOST_IPC__.invoke('load_state', {}));
-  const pipe = await waitFor(
-    () => {
-      try {
-        return openSync(statePath(dirs), constants.O_WRONLY | constants.O_NONBLOCK);
-      } catch {
-        return null; // no reader yet
-      }
-    },
-    { what: 'the read of the pipe to begin' },
-  );
-  return () => {
-    writeSync(pipe, '{}');
-    closeSync(pipe);
-  };
+  await held.begun();
+  return () => held.release('{}');
 }
 
 /** Types into the first label while a save is in flight, and gives what the label then shows. */
@@ -106,13 +76,13 @@ async function quitAndRelease(app, quit, release) {
   app.browser.disconnect();
   await quit();
   await waitFor(async () => (await findWindows(BOX)).length === 0, { what: 'the window to go' });
-  release();
+  await release();
   await endedCleanly(app);
 }
 
 test('the last keystrokes in a 5,000-program profile are on disk after SIGTERM at once', async () => {
   const dirs = makeHome();
-  seedSavedState(dirs, stateOf(5000));
+  seedSavedState(dirs, stationState(5000));
   const sigterm = (app) => async () => process.kill(app.child.pid, 'SIGTERM');
 
   const app = await apps.start({ dirs });
@@ -138,7 +108,7 @@ test('the last keystrokes before the tray\'s "Quit" are on disk with a 20 MB sta
   try {
     const dirs = makeHome();
     // Long argument texts make the state large without thousands of rows.
-    seedSavedState(dirs, stateOf(200, () => ({ args: 'a'.repeat(100 * 1024) })));
+    seedSavedState(dirs, stationState(200, () => ({ args: 'a'.repeat(100 * 1024) })));
     const app = await apps.start({ dirs });
     await waitForFullPage(app.page);
     const { shown, release } = await typeWhileASaveIsInFlight(app, dirs, '-quit-from-tray!');
@@ -153,7 +123,7 @@ test('the last keystrokes before the tray\'s "Quit" are on disk with a 20 MB sta
 
 test('a save that fails is told in the window until a later save reaches the disk', async () => {
   const dirs = makeHome();
-  seedSavedState(dirs, stateOf(1));
+  seedSavedState(dirs, stationState(1));
   const app = await apps.start({ dirs });
   await waitForFullPage(app.page);
   await waitFor(() => readSavedState(dirs).installId !== undefined, { what: 'the state on disk' });
@@ -162,14 +132,9 @@ test('a save that fails is told in the window until a later save reaches the dis
   mkdirSync(statePath(dirs));
   await typeIntoFirstLabel(app.page, 'x');
   // The file is named once the host has answered where it is, a moment after the notice shows.
-  const notice = await waitFor(
-    () =>
-      app.page.evaluate(() => {
-        const text = document.querySelector('[role="alert"]')?.textContent ?? '';
-        return text.includes('File: ') ? text : null;
-      }),
-    { what: 'the notice of the failed save, with its file' },
-  );
+  const notice = await waitFor(() => saveFailureNotice(app.page), {
+    what: 'the notice of the failed save, with its file',
+  });
   assert.match(notice, /could not be saved/);
   assert.match(notice, /Could not write saved state: /);
   assert.ok(notice.includes(statePath(dirs)), notice);
@@ -240,7 +205,7 @@ test('a saved state that is a link stays one and its file takes the edits; a lin
   const synced = path.join(dirs.root, 'synced');
   mkdirSync(synced);
   const target = path.join(synced, 'profiles.json');
-  writeFileSync(target, JSON.stringify(stateOf(1)));
+  writeFileSync(target, JSON.stringify(stationState(1)));
   mkdirSync(dirs.appData, { recursive: true });
   symlinkSync(target, statePath(dirs));
 
