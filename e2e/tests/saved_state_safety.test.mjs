@@ -4,6 +4,7 @@
 // statistics, and a saved state that is a link stays one.
 import assert from 'node:assert/strict';
 import {
+  chmodSync,
   existsSync,
   lstatSync,
   mkdirSync,
@@ -12,6 +13,7 @@ import {
   readlinkSync,
   rmSync,
   rmdirSync,
+  statSync,
   symlinkSync,
   writeFileSync,
 } from 'node:fs';
@@ -96,10 +98,7 @@ test('the last keystrokes in a 5,000-program profile are on disk after SIGTERM a
   const again = await apps.start({ dirs });
   await waitForFullPage(again.page);
   await typeIntoFirstLabel(again.page, '+again');
-  apps.untrack(again);
-  again.browser.disconnect();
-  process.kill(again.child.pid, 'SIGTERM');
-  await endedCleanly(again);
+  await apps.endBySignal(again);
   assert.equal(firstLabelOnDisk(dirs), `${shown}+again`);
 });
 
@@ -120,6 +119,77 @@ test('the last keystrokes before the tray\'s "Quit" are on disk with a 20 MB sta
     endTray();
   }
 });
+
+/** Double-clicks the profile's name in the sidebar and types over it, without Enter. */
+async function typeProfileName(page, from, text) {
+  const name = await page.waitForFunction(
+    (wanted) => [...document.querySelectorAll('aside li span')].find((span) => span.textContent === wanted),
+    { timeout: 15000 },
+    from,
+  );
+  await name.asElement().click({ count: 2 });
+  const field = await page.waitForSelector('input[aria-label="Profile name"]');
+  await field.evaluate((input) => input.select());
+  await page.keyboard.type(text);
+  assert.equal(await field.evaluate((input) => input.value), text);
+}
+
+for (const { quit, typed, saved } of [
+  { quit: 'SIGTERM', typed: '  Contest night ', saved: 'Contest night' },
+  { quit: 'the tray\'s "Quit"', typed: 'Field day', saved: 'Field day' },
+  // A name typed blank would leave the profile nameless, so the edit keeps the old one.
+  { quit: 'SIGTERM', typed: '   ', saved: 'Station' },
+]) {
+  test(`a profile name being typed at ${quit} is saved as ${JSON.stringify(saved)}`, async () => {
+    const endTray = quit === 'SIGTERM' ? () => {} : await startTrayHost();
+    try {
+      const dirs = makeHome();
+      seedSavedState(dirs, stationState(1));
+      const app = await apps.start({ dirs });
+      await waitForFullPage(app.page);
+      await typeProfileName(app.page, 'Station', typed);
+      if (quit === 'SIGTERM') {
+        await apps.endBySignal(app);
+      } else {
+        apps.untrack(app);
+        app.browser.disconnect();
+        await chooseTrayMenuItem('Corvel Dezuro', 3);
+        await endedCleanly(app);
+      }
+      assert.deepEqual(
+        readSavedState(dirs).profiles.map((p) => p.name),
+        [saved],
+      );
+    } finally {
+      endTray();
+    }
+  });
+}
+
+for (const { mode, what } of [
+  { mode: 0o600, what: 'a private (600) saved state stays private through saves' },
+  { mode: 0o444, what: 'a read-only (444) saved state is a failed save with its notice, and stays as it was' },
+]) {
+  test(what, async () => {
+    const dirs = makeHome();
+    seedSavedState(dirs, stationState(1));
+    chmodSync(statePath(dirs), mode);
+    const stored = readFileSync(statePath(dirs), 'utf8');
+    const app = await apps.start({ dirs });
+    await waitForFullPage(app.page);
+    await typeIntoFirstLabel(app.page, '-x');
+    if (mode & 0o200) {
+      await waitFor(() => firstLabelOnDisk(dirs) === 'Rig-x', { what: 'the change on disk' });
+    } else {
+      // Refused as a write into the file would be, also for root, who may write anything.
+      const notice = await waitFor(() => saveFailureNotice(app.page), { what: 'the notice of the failed save' });
+      assert.ok(notice.includes('Could not write saved state: Permission denied (os error 13)'), notice);
+    }
+    await apps.endBySignal(app);
+    assert.equal(statSync(statePath(dirs)).mode & 0o777, mode);
+    if (!(mode & 0o200)) assert.equal(readFileSync(statePath(dirs), 'utf8'), stored);
+  });
+}
 
 test('a save that fails is told in the window until a later save reaches the disk', async () => {
   const dirs = makeHome();
