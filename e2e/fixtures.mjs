@@ -82,10 +82,11 @@ export function endTree(pid) {
 
 export const statePath = (dirs) => path.join(dirs.appData, 'profiles.json');
 
-/** Writes the saved state the application finds when it starts; a string is written as is. */
+/** Writes the saved state the application finds when it starts; a string or bytes as they are. */
 export function seedSavedState(dirs, state) {
   mkdirSync(dirs.appData, { recursive: true });
-  writeFileSync(statePath(dirs), typeof state === 'string' ? state : JSON.stringify(state));
+  const asIs = typeof state === 'string' || Buffer.isBuffer(state);
+  writeFileSync(statePath(dirs), asIs ? state : JSON.stringify(state));
 }
 
 export const readSavedState = (dirs) => JSON.parse(readFileSync(statePath(dirs), 'utf8'));

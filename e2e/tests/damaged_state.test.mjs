@@ -6,16 +6,28 @@ import assert from 'node:assert/strict';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
-import { nativeDialogShown, pressInNativeDialog, waitForNativeDialog } from '../desktop.mjs';
+import { chooseInFileDialog, nativeDialogShown, pressInNativeDialog, waitForNativeDialog } from '../desktop.mjs';
 import {
+  holdSavedState,
   keptCopies,
   profileRecord,
   programRecord,
   readSavedState,
   seedSavedState,
+  stationState,
   statePath,
 } from '../fixtures.mjs';
-import { appsOfEachTest, artifactsDir, makeHome, sleep, waitFor, waitForFullPage } from '../harness.mjs';
+import {
+  appsOfEachTest,
+  artifactsDir,
+  makeHome,
+  messagesAsked,
+  pressButton,
+  recordHostCalls,
+  sleep,
+  waitFor,
+  waitForFullPage,
+} from '../harness.mjs';
 import { pictureOfWindow, writePng } from '../pictures.mjs';
 
 const apps = appsOfEachTest();
@@ -83,6 +95,61 @@ test('a start by the start-up entry sets the state aside before its first save t
   assertKept(dirs);
   await apps.stop(app);
   assertKept(dirs);
+});
+
+// A key written twice in one object: the reader keeps the last and drops the rest without a word,
+// so one stray line can hide every profile behind an empty list.
+const stationText = JSON.stringify(stationState());
+for (const [where, stored] of [
+  ['the profiles list', stationText.replace(/}$/, ',"profiles":[]}')],
+  ["a profile's programs", stationText.replace(/("programs":\[.*?\])/, '$1,"programs":[]')],
+]) {
+  test(`a repeated key in ${where} keeps the file byte for byte and is told as a state loading changed`, async () => {
+    const dirs = makeHome();
+    const held = holdSavedState(dirs);
+    const app = await apps.start({ dirs });
+    // Watching the page's calls before loading goes on catches the box however soon it comes.
+    await recordHostCalls(app.page);
+    await held.release(stored, { inPlace: true });
+    await waitForNativeDialog(BOX);
+    const copies = keptCopies(dirs, 'original');
+    assert.equal(copies.length, 1, copies.join(', '));
+    const copy = path.join(dirs.appData, copies[0]);
+    assert.equal(readFileSync(copy, 'utf8'), stored);
+    assert.deepEqual(await messagesAsked(app.page), [
+      'Some of your saved profiles could not be loaded exactly as they were stored: ' +
+        `1 repeated field was read from its last entry only.\n\nThe file as it was is kept as:\n${copy}`,
+    ]);
+    await pressInNativeDialog(BOX, 'Return');
+    await waitForFullPage(app.page);
+    await waitFor(() => readFileSync(statePath(dirs), 'utf8') !== stored, { what: 'the state as loaded saved' });
+    assert.equal(readFileSync(copy, 'utf8'), stored);
+  });
+}
+
+test('an import file with repeated keys says so in its question, and Cancel imports nothing', async () => {
+  const dirs = makeHome();
+  seedSavedState(dirs, stationState());
+  const shared = path.join(dirs.home, 'shared.json');
+  writeFileSync(
+    shared,
+    JSON.stringify([profileRecord('c', 'Contest', [])])
+      .replace('"name":"Contest"', '"name":"Field day","name":"Contest"')
+      .replace('"programs":[]', '"programs":[{"id":"g","label":"Rig","path":"/opt/rig.exe"}],"programs":[]'),
+  );
+  const app = await apps.start({ dirs });
+  await waitForFullPage(app.page);
+  await recordHostCalls(app.page);
+  await pressButton(app.page, 'Import profiles');
+  await chooseInFileDialog('Open', shared);
+  await waitForNativeDialog(BOX);
+  assert.deepEqual(await messagesAsked(app.page), [
+    'Import 1 profile(s)? This replaces your current profiles — export first if you want to keep them.\n\n' +
+      'Not everything in this file can be used: 2 repeated fields will be read from their last entry only.',
+  ]);
+  await pressInNativeDialog(BOX, 'Escape');
+  await waitFor(async () => !(await nativeDialogShown(BOX)), { what: 'the box to close' });
+  assert.equal(await app.page.evaluate(() => document.querySelector('aside li span')?.textContent), 'Station');
 });
 
 test('an object in a field leaves a working window, also after a restart', async () => {

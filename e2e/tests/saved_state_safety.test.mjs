@@ -42,6 +42,7 @@ import {
   pressButton,
   saveFailureNotice,
   typeIntoFirstLabel,
+  usageStatsSwitch,
   waitFor,
   waitForFullPage,
 } from '../harness.mjs';
@@ -251,19 +252,13 @@ for (const [what, bytes] of [
 ]) {
   test(`a state set aside for ${what} leaves usage statistics off`, async () => {
     const dirs = makeHome();
-    seedSavedState(dirs, '');
-    writeFileSync(statePath(dirs), bytes);
+    seedSavedState(dirs, bytes);
     const app = await apps.start({ dirs });
     await waitForNativeDialog(BOX);
     await pressInNativeDialog(BOX, 'Escape');
     await waitForFullPage(app.page);
     assert.equal(keptCopies(dirs, 'unreadable').length, 1);
-    const usage = await app.page.evaluate(
-      () =>
-        [...document.querySelectorAll('label')].find((l) => l.textContent.includes('usage statistics'))?.querySelector('input')
-          ?.checked,
-    );
-    assert.equal(usage, false);
+    assert.equal(await usageStatsSwitch(app.page), false);
     await waitFor(() => existsSync(statePath(dirs)) && readSavedState(dirs).usageStatsEnabled === false, {
       what: 'the new state saved with usage statistics off',
     });
