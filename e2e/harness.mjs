@@ -357,19 +357,28 @@ export async function endedCleanly(app) {
   assert.deepEqual(await app.exited, { code: 0, signal: null }, app.child.output);
 }
 
+const HOST_CALL_MARK = 'e2e host call: ';
+
 /**
  * Records from now on the page's calls to its host, read back with hostCalls: each command's
  * name, the text of a message box, and once the host has answered, the answer or the error. The
- * page looks the bridge's function up on each call, so the wrapper sees every later one.
+ * page looks the bridge's function up on each call, so the wrapper sees every later one. Gives
+ * the names of the commands as the page calls them, a list that outlives the page (read it once
+ * the application has ended).
  */
 export async function recordHostCalls(page) {
-  await page.evaluate(() => {
+  const names = [];
+  page.on('console', (entry) => {
+    if (entry.text().startsWith(HOST_CALL_MARK)) names.push(entry.text().slice(HOST_CALL_MARK.length));
+  });
+  await page.evaluate((mark) => {
     const ipc = window.__HOST_IPC__;
     const invoke = ipc.invoke.bind(ipc);
     window.__recordedHostCalls = [];
     ipc.invoke = (cmd, args) => {
       const call = { cmd, message: args?.message ?? null, answered: false };
       window.__recordedHostCalls.push(call);
+      console.debug(`${mark}${cmd}`);
       const answer = invoke(cmd, args);
       answer.then(
         (value) => Object.assign(call, { answered: true, answer: value ?? null }),
@@ -377,7 +386,8 @@ export async function recordHostCalls(page) {
       );
       return answer;
     };
-  });
+  }, HOST_CALL_MARK);
+  return names;
 }
 
 /** The recorded calls of one command, oldest first. */
