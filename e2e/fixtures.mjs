@@ -3,6 +3,7 @@
 //
 //   const dirs = makeHome();
 //   seedSavedState(dirs, { profiles: [profileRecord('p', 'Shack', [programRecord('a', 'Rig', file)])] });
+import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import {
   chmodSync,
@@ -94,6 +95,15 @@ export const readSavedState = (dirs) => JSON.parse(readFileSync(statePath(dirs),
 /** Files the host kept in the data folder under the given kind ("original", "unreadable"). */
 export const keptCopies = (dirs, kind) =>
   readdirSync(dirs.appData).filter((name) => new RegExp(`^profiles\\.${kind}-\\d{8}-\\d{6}(-\\d+)?\\.json$`).test(name));
+
+/** The one copy of the kind in the data folder, which holds exactly these bytes; its full path. */
+export function theKeptCopy(dirs, kind, bytes) {
+  const copies = keptCopies(dirs, kind);
+  assert.equal(copies.length, 1, `one kept copy, not ${copies.join(', ') || 'none'}`);
+  const copy = path.join(dirs.appData, copies[0]);
+  assert.deepEqual(readFileSync(copy), Buffer.from(bytes), `${copy} holds the state as it was`);
+  return copy;
+}
 
 /**
  * Puts a pipe where the saved state belongs, so that the application's next read of it waits, as

@@ -339,11 +339,10 @@ export async function typeIntoFirstLabel(page, text) {
 
 /** Whether the settings' usage statistics box is ticked; undefined while it is not shown. */
 export const usageStatsSwitch = (page) =>
-  page.evaluate(
-    () =>
-      [...document.querySelectorAll('label')].find((l) => l.textContent.includes('usage statistics'))?.querySelector('input')
-        ?.checked,
-  );
+  page.evaluate(() => {
+    const label = [...document.querySelectorAll('label')].find((l) => l.textContent.includes('usage statistics'));
+    return label?.querySelector('input')?.checked;
+  });
 
 /** The text of the notice that a save failed, once it names its file too; null while none shows. */
 export const saveFailureNotice = (page) =>

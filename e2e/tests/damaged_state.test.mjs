@@ -9,13 +9,13 @@ import { test } from 'node:test';
 import { chooseInFileDialog, nativeDialogShown, pressInNativeDialog, waitForNativeDialog } from '../desktop.mjs';
 import {
   holdSavedState,
-  keptCopies,
   profileRecord,
   programRecord,
   readSavedState,
   seedSavedState,
   stationState,
   statePath,
+  theKeptCopy,
 } from '../fixtures.mjs';
 import {
   appsOfEachTest,
@@ -51,12 +51,7 @@ async function defaultStateSaved(dirs) {
   );
 }
 
-function assertKept(dirs) {
-  const kept = keptCopies(dirs, 'unreadable');
-  assert.equal(kept.length, 1, `one kept file, not ${kept.join(', ')}`);
-  assert.equal(readFileSync(path.join(dirs.appData, kept[0]), 'utf8'), unloadable);
-  return kept[0];
-}
+const assertKept = (dirs) => theKeptCopy(dirs, 'unreadable', unloadable);
 
 test('a state the page cannot load is on disk before the first save, and stays after Escape', async () => {
   const dirs = homeWithUnloadableState();
@@ -112,10 +107,7 @@ for (const [where, stored] of [
     await recordHostCalls(app.page);
     await held.release(stored, { inPlace: true });
     await waitForNativeDialog(BOX);
-    const copies = keptCopies(dirs, 'original');
-    assert.equal(copies.length, 1, copies.join(', '));
-    const copy = path.join(dirs.appData, copies[0]);
-    assert.equal(readFileSync(copy, 'utf8'), stored);
+    const copy = theKeptCopy(dirs, 'original', stored);
     assert.deepEqual(await messagesAsked(app.page), [
       'Some of your saved profiles could not be loaded exactly as they were stored: ' +
         `1 repeated field was read from its last entry only.\n\nThe file as it was is kept as:\n${copy}`,

@@ -4,10 +4,19 @@
 // change in the window keeps the other version first and says once where, and a file that can be
 // neither read nor kept stays as it is.
 import assert from 'node:assert/strict';
-import { chmodSync, lstatSync, mkdirSync, readFileSync, readlinkSync, statSync, symlinkSync, writeFileSync } from 'node:fs';
+import {
+  chmodSync,
+  lstatSync,
+  mkdirSync,
+  readFileSync,
+  readlinkSync,
+  statSync,
+  symlinkSync,
+  writeFileSync,
+} from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
-import { nativeDialogShown, pressInNativeDialog, waitForNativeDialog } from '../desktop.mjs';
+import { nativeDialogShown, nothingMoreTold, pressInNativeDialog, waitForNativeDialog } from '../desktop.mjs';
 import {
   keptCopies,
   profileRecord,
@@ -16,6 +25,7 @@ import {
   seedSavedState,
   stationState,
   statePath,
+  theKeptCopy,
 } from '../fixtures.mjs';
 import {
   allSavesAnswered,
@@ -28,7 +38,6 @@ import {
   pressButton,
   recordHostCalls,
   saveFailureNotice,
-  sleep,
   typeIntoFirstLabel,
   waitFor,
   waitForFullPage,
@@ -37,8 +46,6 @@ import { pictureOfWindow, writePng } from '../pictures.mjs';
 
 const apps = appsOfEachTest();
 const BOX = '^Corvel Dezuro$';
-// Long enough for a box the page asked for to be on the screen.
-const BOX_BOUND_MS = 1500;
 
 // The profiles as another machine's copy of the application left them, laid out as an editor
 // would: another program, and spacing that this window never writes.
@@ -64,21 +71,7 @@ const changedOutsideMessage = (keptAt) =>
 const labelsOnDisk = (file) => JSON.parse(readFileSync(file, 'utf8')).profiles[0].programs.map((p) => p.label);
 
 /** The one copy of the other version in the data folder, checked byte for byte; its full path. */
-function theKeptOriginal(dirs) {
-  const copies = keptCopies(dirs, 'original');
-  assert.equal(copies.length, 1, `one kept copy, not ${copies.join(', ')}`);
-  const copy = path.join(dirs.appData, copies[0]);
-  assert.equal(readFileSync(copy, 'utf8'), fromElsewhere);
-  return copy;
-}
-
-/** The page asked for no box beyond those told, nor does one show, a generous while after the last save. */
-async function nothingMoreTold(app, told) {
-  await allSavesAnswered(app.page);
-  await sleep(BOX_BOUND_MS);
-  assert.deepEqual(await messagesAsked(app.page), told);
-  assert.equal(await nativeDialogShown(BOX), false);
-}
+const theKeptOriginal = (dirs) => theKeptCopy(dirs, 'original', fromElsewhere);
 
 /** The box that names the kept version shows, says exactly that, and is closed with OK. */
 async function toldOfKeptVersion(app, dirs, picture) {
@@ -92,7 +85,7 @@ async function toldOfKeptVersion(app, dirs, picture) {
 for (const { what, editByHand, typed } of [
   { what: 'a hand edit, then SIGTERM with nothing changed in the window, leaves the edit', editByHand: true, typed: [] },
   {
-    what: 'a hand edit, then changes in the window: the edit is kept byte for byte and told once, and the window is saved',
+    what: 'a hand edit, then changes in the window: the edit is kept byte for byte and told once, the window saved',
     editByHand: true,
     typed: ['-1', '-2'],
   },
@@ -117,7 +110,7 @@ for (const { what, editByHand, typed } of [
         await toldOfKeptVersion(app, dirs, 'changed-outside-box.png');
         told = await messagesAsked(app.page);
       } else {
-        await nothingMoreTold(app, told);
+        await nothingMoreTold(app.page, BOX, told);
       }
     }
     await apps.endBySignal(app);
@@ -164,7 +157,9 @@ for (const { what, change } of [
     writeFileSync(target, fromElsewhere);
     if (change) {
       await pressButton(app.page, 'Switch to the Rack colour scheme');
-      await waitFor(() => JSON.parse(readFileSync(target, 'utf8')).theme === 'rack', { what: 'the save in the linked file' });
+      await waitFor(() => JSON.parse(readFileSync(target, 'utf8')).theme === 'rack', {
+        what: 'the save in the linked file',
+      });
       await toldOfKeptVersion(app, dirs);
       await waitFor(async () => !(await saveFailureNotice(app.page)), { what: 'the notice to go' });
     }

@@ -4,12 +4,10 @@
 // state that could not be read never leaves usage statistics switched on, however early the end.
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
-import path from 'node:path';
 import { test } from 'node:test';
-import { nativeDialogShown, pressInNativeDialog, waitForNativeDialog } from '../desktop.mjs';
-import { holdSavedState, keptCopies, readSavedState, statePath } from '../fixtures.mjs';
+import { nothingMoreTold, pressInNativeDialog, waitForNativeDialog } from '../desktop.mjs';
+import { holdSavedState, keptCopies, readSavedState, statePath, theKeptCopy } from '../fixtures.mjs';
 import {
-  allSavesAnswered,
   appsOfEachTest,
   endedCleanly,
   makeHome,
@@ -23,8 +21,6 @@ import {
 
 const apps = appsOfEachTest();
 const BOX = '^Corvel Dezuro$';
-// Long enough for a box the page asked for to be on the screen.
-const BOX_BOUND_MS = 1500;
 
 const unreadable = {
   copy: 'unreadable',
@@ -51,13 +47,7 @@ const kinds = [
 ];
 
 /** The one copy the host kept of the state as it was, checked byte for byte; its full path. */
-function theCopy(dirs, kind) {
-  const copies = keptCopies(dirs, kind.copy);
-  assert.equal(copies.length, 1, `one kept copy, not ${copies.join(', ')}`);
-  const copy = path.join(dirs.appData, copies[0]);
-  assert.ok(readFileSync(copy).equals(kind.bytes), 'the copy holds the state as it was');
-  return copy;
-}
+const theCopy = (dirs, kind) => theKeptCopy(dirs, kind.copy, kind.bytes);
 
 // Where the test ends the first start, counted from the moment its read of the saved state gets
 // the bytes. A time is only where the test acts: the start may be anywhere in its work by then.
@@ -101,10 +91,7 @@ for (const kind of kinds) {
       await heldAgain.release(left, { inPlace: true });
       if (toldBefore) {
         await waitForFullPage(app.page);
-        await allSavesAnswered(app.page);
-        await sleep(BOX_BOUND_MS);
-        assert.deepEqual(await messagesAsked(app.page), []);
-        assert.equal(await nativeDialogShown(BOX), false);
+        await nothingMoreTold(app.page, BOX);
       } else {
         await waitForNativeDialog(BOX);
         const told = await messagesAsked(app.page);

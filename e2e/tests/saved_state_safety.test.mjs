@@ -33,6 +33,7 @@ import {
   seedSavedState,
   stationState,
   statePath,
+  theKeptCopy,
 } from '../fixtures.mjs';
 import {
   appsOfEachTest,
@@ -228,21 +229,19 @@ test('a state that loading had to change is kept byte for byte before the first 
   seedSavedState(dirs, stored);
   const app = await apps.start({ dirs });
   const box = await waitForNativeDialog(BOX);
-  const copies = keptCopies(dirs, 'original');
-  assert.equal(copies.length, 1, copies.join(', '));
-  assert.equal(readFileSync(path.join(dirs.appData, copies[0]), 'utf8'), stored);
+  const copy = theKeptCopy(dirs, 'original', stored);
   writePng(path.join(artifactsDir, 'changed-state-box.png'), await pictureOfWindow(box));
   await pressInNativeDialog(BOX, 'Return');
   await waitForFullPage(app.page);
   await waitFor(() => readSavedState(dirs).profiles[0].programs.length === 0, { what: 'the cleaned state saved' });
-  assert.equal(readFileSync(path.join(dirs.appData, copies[0]), 'utf8'), stored);
+  assert.equal(readFileSync(copy, 'utf8'), stored);
 
   // The cleaned state loads as it is: no second copy and no box.
   await apps.stop(app);
   const again = await apps.start({ dirs });
   await waitForFullPage(again.page);
   await again.invoke('get_log');
-  assert.deepEqual(keptCopies(dirs, 'original'), copies);
+  assert.deepEqual(keptCopies(dirs, 'original'), [path.basename(copy)]);
 });
 
 for (const [what, bytes] of [
