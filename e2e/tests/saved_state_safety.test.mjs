@@ -272,6 +272,8 @@ test('a saved state that is a link stays one and its file takes the edits; a lin
   mkdirSync(synced);
   const target = path.join(synced, 'profiles.json');
   writeFileSync(target, JSON.stringify(stationState(1)));
+  // What a save cut short by a power cut leaves beside the file it was replacing; the start clears it.
+  writeFileSync(path.join(synced, 'profiles.json.tmp-4242-7'), '{"profiles":[');
   mkdirSync(dirs.appData, { recursive: true });
   symlinkSync(target, statePath(dirs));
 
