@@ -92,6 +92,14 @@ export function seedSavedState(dirs, state) {
 
 export const readSavedState = (dirs) => JSON.parse(readFileSync(statePath(dirs), 'utf8'));
 
+/**
+ * Waits for the save that follows loading: it writes the state in full, as the window lays it
+ * out, so a seeded state without its settings (as stationState gives it) shows when it has landed.
+ */
+export async function startUpSaveLanded(dirs) {
+  await waitFor(() => 'theme' in readSavedState(dirs), { what: 'the start-up save' });
+}
+
 /** Files the host kept in the data folder under the given kind ("original", "unreadable"). */
 export const keptCopies = (dirs, kind) =>
   readdirSync(dirs.appData).filter((name) => new RegExp(`^profiles\\.${kind}-\\d{8}-\\d{6}(-\\d+)?\\.json$`).test(name));

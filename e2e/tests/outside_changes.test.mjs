@@ -21,8 +21,8 @@ import {
   keptCopies,
   profileRecord,
   programRecord,
-  readSavedState,
   seedSavedState,
+  startUpSaveLanded,
   stationState,
   statePath,
   theKeptCopy,
@@ -96,8 +96,7 @@ for (const { what, editByHand, typed } of [
     seedSavedState(dirs, stationState());
     const app = await apps.start({ dirs });
     await waitForFullPage(app.page);
-    // The start-up save writes the state in full, as this window lays it out.
-    await waitFor(() => 'theme' in readSavedState(dirs), { what: 'the start-up save' });
+    await startUpSaveLanded(dirs);
     await recordHostCalls(app.page);
     if (editByHand) writeFileSync(statePath(dirs), fromElsewhere);
 

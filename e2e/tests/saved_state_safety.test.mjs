@@ -31,6 +31,7 @@ import {
   keptCopies,
   readSavedState,
   seedSavedState,
+  startUpSaveLanded,
   stationState,
   statePath,
   theKeptCopy,
@@ -61,6 +62,8 @@ const firstLabelOnDisk = (dirs) => readSavedState(dirs).profiles[0].programs[0].
  * later read finds too: a save reads the file it replaces.
  */
 async function holdDataFileLane(app, dirs) {
+  // Nothing else may write the file while the test holds it.
+  await startUpSaveLanded(dirs);
   const stored = readFileSync(statePath(dirs));
   const held = holdSavedState(dirs);
   await app.page.evaluate(() => void window.__HOST_IPC__.invoke('load_state', {}));
