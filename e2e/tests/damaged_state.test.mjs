@@ -1,7 +1,8 @@
 // Saved states that a hand edit, another version or a hostile sender could leave: a state the page
 // cannot load is kept on disk before the first save replaces it, whatever the user does with the
-// box that says so; values of the wrong type leave a working window, also after a restart; and a
-// profile name written as markup shows as plain text in the native delete box.
+// box that says so; a key written twice counts as a change and is told, on loading and on import;
+// values of the wrong type leave a working window, also after a restart; and a profile name written
+// as markup shows as plain text in the native delete box.
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';

@@ -1,7 +1,8 @@
 // What the user typed or stored is never lost or changed without a copy and a word: the last
-// keystroke before Quit or a signal is on disk, a failed save is told in the window, a state that
-// loading had to change is kept as it was, a damaged file never opts the user in to usage
-// statistics, and a saved state that is a link stays one.
+// keystroke before Quit or a signal is on disk, a profile name being typed included, a save keeps
+// the file's permissions, a failed save is told in the window, a state that loading had to change
+// is kept as it was, a damaged file never opts the user in to usage statistics, and a saved state
+// that is a link stays one.
 import assert from 'node:assert/strict';
 import {
   chmodSync,
@@ -163,10 +164,7 @@ for (const { quit, typed, saved } of [
         await chooseTrayMenuItem('Corvel Dezuro', 3);
         await endedCleanly(app);
       }
-      assert.deepEqual(
-        readSavedState(dirs).profiles.map((p) => p.name),
-        [saved],
-      );
+      assert.deepEqual(readSavedState(dirs).profiles.map((p) => p.name), [saved]);
     } finally {
       endTray();
     }
