@@ -4,10 +4,11 @@
 //
 //   const answer = app.page.evaluate(() => ask());      // the page opens an OK/Cancel box
 //   await pressInNativeDialog(/Corvel Dezuro/, 'Return'); // OK
+import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
 import { pathToFileURL } from 'node:url';
 import { promisify } from 'node:util';
-import { sleep, useDisplay, waitFor } from './harness.mjs';
+import { allSavesAnswered, messagesAsked, sleep, useDisplay, waitFor } from './harness.mjs';
 
 const run = promisify(execFile);
 
@@ -80,6 +81,20 @@ export async function waitForNativeDialog(titlePattern = '.', { timeoutMs = 1500
 export async function nativeDialogShown(titlePattern = '.') {
   for (const id of await findWindows(titlePattern)) if (await isDialog(id)) return true;
   return false;
+}
+
+// Long enough for a box that the page asked for to be on the screen.
+const BOX_BOUND_MS = 1500;
+
+/**
+ * Fails if the page asked for a message box beyond those in `told` since recordHostCalls, or one
+ * whose title matches shows, a generous while after the host answered the page's last save.
+ */
+export async function nothingMoreTold(page, titlePattern, told = []) {
+  await allSavesAnswered(page);
+  await sleep(BOX_BOUND_MS);
+  assert.deepEqual(await messagesAsked(page), told);
+  assert.equal(await nativeDialogShown(titlePattern), false);
 }
 
 /**

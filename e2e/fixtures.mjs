@@ -3,8 +3,24 @@
 //
 //   const dirs = makeHome();
 //   seedSavedState(dirs, { profiles: [profileRecord('p', 'Shack', [programRecord('a', 'Rig', file)])] });
-import { chmodSync, existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import {
+  chmodSync,
+  closeSync,
+  constants,
+  existsSync,
+  mkdirSync,
+  openSync,
+  readFileSync,
+  readdirSync,
+  renameSync,
+  rmSync,
+  writeFileSync,
+  writeSync,
+} from 'node:fs';
 import path from 'node:path';
+import { waitFor } from './harness.mjs';
 
 // ---- programs to launch ---------------------------------------------------------------------
 
@@ -67,13 +83,83 @@ export function endTree(pid) {
 
 export const statePath = (dirs) => path.join(dirs.appData, 'profiles.json');
 
-/** Writes the saved state the application finds when it starts; a string is written as is. */
+/** Writes the saved state the application finds when it starts; a string or bytes as they are. */
 export function seedSavedState(dirs, state) {
   mkdirSync(dirs.appData, { recursive: true });
-  writeFileSync(statePath(dirs), typeof state === 'string' ? state : JSON.stringify(state));
+  const asIs = typeof state === 'string' || Buffer.isBuffer(state);
+  writeFileSync(statePath(dirs), asIs ? state : JSON.stringify(state));
 }
 
 export const readSavedState = (dirs) => JSON.parse(readFileSync(statePath(dirs), 'utf8'));
+
+/**
+ * Waits for the save that follows loading: it writes the state in full, as the window lays it
+ * out, so a seeded state without its settings (as stationState gives it) shows when it has landed.
+ */
+export async function startUpSaveLanded(dirs) {
+  await waitFor(() => 'theme' in readSavedState(dirs), { what: 'the start-up save' });
+}
+
+/** Files the host kept in the data folder under the given kind ("original", "unreadable"). */
+export const keptCopies = (dirs, kind) =>
+  readdirSync(dirs.appData).filter((name) => new RegExp(`^profiles\\.${kind}-\\d{8}-\\d{6}(-\\d+)?\\.json$`).test(name));
+
+/** The one copy of the kind in the data folder, which holds exactly these bytes; its full path. */
+export function theKeptCopy(dirs, kind, bytes) {
+  const copies = keptCopies(dirs, kind);
+  assert.equal(copies.length, 1, `one kept copy, not ${copies.join(', ') || 'none'}`);
+  const copy = path.join(dirs.appData, copies[0]);
+  assert.deepEqual(readFileSync(copy), Buffer.from(bytes), `${copy} holds the state as it was`);
+  return copy;
+}
+
+/**
+ * Puts a pipe where the saved state belongs, so that the application's next read of it waits, as
+ * on a slow disk, until the test lets it go on: { begun(), release(bytes, { inPlace }) }. begun
+ * waits until the read has started; release hands the read its bytes, and with inPlace puts them
+ * in the pipe's place first as the ordinary file that every later read finds.
+ */
+export function holdSavedState(dirs) {
+  mkdirSync(dirs.appData, { recursive: true });
+  rmSync(statePath(dirs), { force: true });
+  execFileSync('mkfifo', [statePath(dirs)]);
+  let pipe = null;
+  const begun = async () => {
+    pipe ??= await waitFor(
+      () => {
+        try {
+          return openSync(statePath(dirs), constants.O_WRONLY | constants.O_NONBLOCK);
+        } catch {
+          return null; // no reader yet
+        }
+      },
+      { what: 'the read of the saved state to begin' },
+    );
+  };
+  const release = async (bytes, { inPlace = false } = {}) => {
+    await begun();
+    if (inPlace) {
+      writeFileSync(`${statePath(dirs)}.held`, bytes);
+      renameSync(`${statePath(dirs)}.held`, statePath(dirs));
+    }
+    writeSync(pipe, bytes);
+    closeSync(pipe);
+  };
+  return { begun, release };
+}
+
+/** A state of one profile, "Station", whose programs are made by `program(i)`, the first labelled "Rig". */
+export function stationState(count = 1, program = () => ({})) {
+  const programs = Array.from({ length: count }, (_, i) =>
+    programRecord(`g${i}`, i === 0 ? 'Rig' : `Tool ${i}`, `/opt/tools/tool-${i}.exe`, program(i)),
+  );
+  return {
+    profiles: [profileRecord('p', 'Station', programs)],
+    activeProfileId: 'p',
+    installId: 'e2e0000000000000e2e0000000000000',
+    usageStatsEnabled: false,
+  };
+}
 
 export const programRecord = (id, label, programPath, fields = {}) => ({
   id,

@@ -7,7 +7,8 @@
 //   await app.invoke('get_launch_args');
 //   await app.stop();
 
-import { spawn } from 'node:child_process';
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, mkdirSync, chmodSync, rmSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -118,10 +119,22 @@ function environment(dirs, displayName, port, extra) {
 }
 
 /**
- * Starts the application as a plain process (a second start, say) and gives the child with a
- * promise of how it ended: { code, signal }. Its output is kept in child.output.
+ * The user for a test in which file permissions must apply: root reads and writes any file, so
+ * a test process that runs as root starts the application as nobody; any other user is one.
  */
-export async function spawnApp({ args = [], dirs = makeHome(), env = {}, port = null } = {}) {
+export const ordinaryUser = process.getuid() === 0 ? { uid: 65534, gid: 65534 } : null;
+
+/** Gives the whole test home, its private root included, to the user the application runs as. */
+export function handHomeTo(dirs, user) {
+  if (user) execFileSync('chown', ['-R', `${user.uid}:${user.gid}`, dirs.root]);
+}
+
+/**
+ * Starts the application as a plain process (a second start, say) and gives the child with a
+ * promise of how it ended: { code, signal }. Its output is kept in child.output. With user
+ * ({ uid, gid }) it runs as that user, whose home handHomeTo has made.
+ */
+export async function spawnApp({ args = [], dirs = makeHome(), env = {}, port = null, user = null } = {}) {
   const displayName = await useDisplay();
   if (!existsSync(appPath)) throw new Error(`${appPath} is missing: run make build first`);
   const child = spawn(appPath, args, {
@@ -129,6 +142,7 @@ export async function spawnApp({ args = [], dirs = makeHome(), env = {}, port = 
     cwd: dirs.home,
     stdio: ['ignore', 'pipe', 'pipe'],
     detached: true,
+    ...(user ?? {}),
   });
   started.add(child);
   child.output = '';
@@ -166,9 +180,9 @@ export async function connectPage(port, { timeoutMs = 20000 } = {}) {
  * Starts the application with its DevTools port open and connects to its page. The result:
  * { child, exited, dirs, port, browser, page, invoke(cmd, args), invokeError(cmd, args), stop() }.
  */
-export async function startApp({ args = [], dirs = makeHome(), env = {} } = {}) {
+export async function startApp({ args = [], dirs = makeHome(), env = {}, user = null } = {}) {
   const port = await freePort();
-  const app = await spawnApp({ args, dirs, env, port });
+  const app = await spawnApp({ args, dirs, env, port, user });
   let connection;
   try {
     connection = await Promise.race([
@@ -277,6 +291,13 @@ export function appsOfEachTest({ beforeStop = () => {} } = {}) {
       await app.stop();
     },
     untrack,
+    /** Sends the signal (Quit's way, by default) and waits for the application to end cleanly. */
+    async endBySignal(app, signal = 'SIGTERM') {
+      untrack(app);
+      app.browser.disconnect();
+      process.kill(app.child.pid, signal);
+      await endedCleanly(app);
+    },
     keepHelper(child) {
       helpers.push(child);
       return child;
@@ -306,4 +327,83 @@ export async function pageButton(page, name, within = null) {
 /** Presses a button of the page, found by its text or tooltip, with the mouse. */
 export async function pressButton(page, name, within = null) {
   await (await pageButton(page, name, within)).click();
+}
+
+/** Types at the end of the first program's label as a user does, key by key. */
+export async function typeIntoFirstLabel(page, text) {
+  const label = await page.waitForSelector('input[aria-label="Program label"]');
+  await label.click();
+  await page.keyboard.press('End');
+  await page.keyboard.type(text);
+}
+
+/** Whether the settings' usage statistics box is ticked; undefined while it is not shown. */
+export const usageStatsSwitch = (page) =>
+  page.evaluate(() => {
+    const label = [...document.querySelectorAll('label')].find((l) => l.textContent.includes('usage statistics'));
+    return label?.querySelector('input')?.checked;
+  });
+
+/** The text of the notice that a save failed, once it names its file too; null while none shows. */
+export const saveFailureNotice = (page) =>
+  page.evaluate(() => {
+    const text = document.querySelector('[role="alert"]')?.textContent ?? '';
+    return text.includes('File: ') ? text : null;
+  });
+
+/** Waits for the application to end by itself, and fails unless it ended cleanly. */
+export async function endedCleanly(app) {
+  assert.deepEqual(await app.exited, { code: 0, signal: null }, app.child.output);
+}
+
+const HOST_CALL_MARK = 'e2e host call: ';
+
+/**
+ * Records from now on the page's calls to its host, read back with hostCalls: each command's
+ * name, the text of a message box, and once the host has answered, the answer or the error. The
+ * page looks the bridge's function up on each call, so the wrapper sees every later one. Gives
+ * the names of the commands as the page calls them, a list that outlives the page (read it once
+ * the application has ended).
+ */
+export async function recordHostCalls(page) {
+  const names = [];
+  page.on('console', (entry) => {
+    if (entry.text().startsWith(HOST_CALL_MARK)) names.push(entry.text().slice(HOST_CALL_MARK.length));
+  });
+  await page.evaluate((mark) => {
+    const ipc = window.__HOST_IPC__;
+    const invoke = ipc.invoke.bind(ipc);
+    window.__recordedHostCalls = [];
+    ipc.invoke = (cmd, args) => {
+      const call = { cmd, message: args?.message ?? null, answered: false };
+      window.__recordedHostCalls.push(call);
+      console.debug(`${mark}${cmd}`);
+      const answer = invoke(cmd, args);
+      answer.then(
+        (value) => Object.assign(call, { answered: true, answer: value ?? null }),
+        (error) => Object.assign(call, { answered: true, error: String(error) }),
+      );
+      return answer;
+    };
+  }, HOST_CALL_MARK);
+  return names;
+}
+
+/** The recorded calls of one command, oldest first. */
+export const hostCalls = (page, cmd) =>
+  page.evaluate((wanted) => window.__recordedHostCalls.filter((call) => call.cmd === wanted), cmd);
+
+/** The texts of the message boxes the page has asked for since recordHostCalls. */
+export const messagesAsked = async (page) =>
+  (await hostCalls(page, 'plugin:dialog|message')).map((call) => call.message);
+
+/** Waits until the page has made a save since recordHostCalls and the host has answered every one. */
+export async function allSavesAnswered(page) {
+  return waitFor(
+    async () => {
+      const saves = await hostCalls(page, 'save_state');
+      return saves.length > 0 && saves.every((call) => call.answered) && saves;
+    },
+    { what: 'the saves answered' },
+  );
 }

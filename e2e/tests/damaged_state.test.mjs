@@ -1,14 +1,34 @@
 // Saved states that a hand edit, another version or a hostile sender could leave: a state the page
 // cannot load is kept on disk before the first save replaces it, whatever the user does with the
-// box that says so; values of the wrong type leave a working window, also after a restart; and a
-// profile name written as markup shows as plain text in the native delete box.
+// box that says so; a key written twice counts as a change and is told, on loading and on import;
+// values of the wrong type leave a working window, also after a restart; and a profile name written
+// as markup shows as plain text in the native delete box.
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
-import { nativeDialogShown, pressInNativeDialog, waitForNativeDialog } from '../desktop.mjs';
-import { profileRecord, programRecord, readSavedState, seedSavedState, statePath } from '../fixtures.mjs';
-import { appsOfEachTest, artifactsDir, makeHome, sleep, waitFor, waitForFullPage } from '../harness.mjs';
+import { chooseInFileDialog, nativeDialogShown, pressInNativeDialog, waitForNativeDialog } from '../desktop.mjs';
+import {
+  holdSavedState,
+  profileRecord,
+  programRecord,
+  readSavedState,
+  seedSavedState,
+  stationState,
+  statePath,
+  theKeptCopy,
+} from '../fixtures.mjs';
+import {
+  appsOfEachTest,
+  artifactsDir,
+  makeHome,
+  messagesAsked,
+  pressButton,
+  recordHostCalls,
+  sleep,
+  waitFor,
+  waitForFullPage,
+} from '../harness.mjs';
 import { pictureOfWindow, writePng } from '../pictures.mjs';
 
 const apps = appsOfEachTest();
@@ -24,10 +44,6 @@ function homeWithUnloadableState() {
   return dirs;
 }
 
-/** The files the host set aside in the data folder. */
-const keptFiles = (dirs) =>
-  readdirSync(dirs.appData).filter((name) => /^profiles\.unreadable-\d{8}-\d{6}(-\d+)?\.json$/.test(name));
-
 /** Waits until the start-up saves have replaced profiles.json with the default state. */
 async function defaultStateSaved(dirs) {
   await waitFor(
@@ -36,12 +52,7 @@ async function defaultStateSaved(dirs) {
   );
 }
 
-function assertKept(dirs) {
-  const kept = keptFiles(dirs);
-  assert.equal(kept.length, 1, `one kept file, not ${kept.join(', ')}`);
-  assert.equal(readFileSync(path.join(dirs.appData, kept[0]), 'utf8'), unloadable);
-  return kept[0];
-}
+const assertKept = (dirs) => theKeptCopy(dirs, 'unreadable', unloadable);
 
 test('a state the page cannot load is on disk before the first save, and stays after Escape', async () => {
   const dirs = homeWithUnloadableState();
@@ -80,6 +91,58 @@ test('a start by the start-up entry sets the state aside before its first save t
   assertKept(dirs);
   await apps.stop(app);
   assertKept(dirs);
+});
+
+// A key written twice in one object: the reader keeps the last and drops the rest without a word,
+// so one stray line can hide every profile behind an empty list.
+const stationText = JSON.stringify(stationState());
+for (const [where, stored] of [
+  ['the profiles list', stationText.replace(/}$/, ',"profiles":[]}')],
+  ["a profile's programs", stationText.replace(/("programs":\[.*?\])/, '$1,"programs":[]')],
+]) {
+  test(`a repeated key in ${where} keeps the file byte for byte and is told as a state loading changed`, async () => {
+    const dirs = makeHome();
+    const held = holdSavedState(dirs);
+    const app = await apps.start({ dirs });
+    // Watching the page's calls before loading goes on catches the box however soon it comes.
+    await recordHostCalls(app.page);
+    await held.release(stored, { inPlace: true });
+    await waitForNativeDialog(BOX);
+    const copy = theKeptCopy(dirs, 'original', stored);
+    assert.deepEqual(await messagesAsked(app.page), [
+      'Some of your saved profiles could not be loaded exactly as they were stored: ' +
+        `1 repeated field was read from its last entry only.\n\nThe file as it was is kept as:\n${copy}`,
+    ]);
+    await pressInNativeDialog(BOX, 'Return');
+    await waitForFullPage(app.page);
+    await waitFor(() => readFileSync(statePath(dirs), 'utf8') !== stored, { what: 'the state as loaded saved' });
+    assert.equal(readFileSync(copy, 'utf8'), stored);
+  });
+}
+
+test('an import file with repeated keys says so in its question, and Cancel imports nothing', async () => {
+  const dirs = makeHome();
+  seedSavedState(dirs, stationState());
+  const shared = path.join(dirs.home, 'shared.json');
+  writeFileSync(
+    shared,
+    JSON.stringify([profileRecord('c', 'Contest', [])])
+      .replace('"name":"Contest"', '"name":"Field day","name":"Contest"')
+      .replace('"programs":[]', '"programs":[{"id":"g","label":"Rig","path":"/opt/rig.exe"}],"programs":[]'),
+  );
+  const app = await apps.start({ dirs });
+  await waitForFullPage(app.page);
+  await recordHostCalls(app.page);
+  await pressButton(app.page, 'Import profiles');
+  await chooseInFileDialog('Open', shared);
+  await waitForNativeDialog(BOX);
+  assert.deepEqual(await messagesAsked(app.page), [
+    'Import 1 profile(s)? This replaces your current profiles — export first if you want to keep them.\n\n' +
+      'Not everything in this file can be used: 2 repeated fields will be read from their last entry only.',
+  ]);
+  await pressInNativeDialog(BOX, 'Escape');
+  await waitFor(async () => !(await nativeDialogShown(BOX)), { what: 'the box to close' });
+  assert.equal(await app.page.evaluate(() => document.querySelector('aside li span')?.textContent), 'Station');
 });
 
 test('an object in a field leaves a working window, also after a restart', async () => {

@@ -2,22 +2,16 @@
 // the page's commands wait on child processes; ending the application keeps the page's writes,
 // lets a running close finish, and is not held by a tool that never answers.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import {
   chmodSync,
-  closeSync,
-  constants,
   existsSync,
   mkdirSync,
   mkdtempSync,
-  openSync,
   readFileSync,
   readdirSync,
   rmSync,
-  statSync,
   watch,
   writeFileSync,
-  writeSync,
 } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -26,6 +20,7 @@ import { chooseTrayMenuItem, findWindows, screenOfDisplay, startTrayHost, window
 import {
   childrenNamed,
   endTree,
+  holdSavedState,
   isAlive,
   profileRecord,
   programRecord,
@@ -267,9 +262,10 @@ test('asked to end during a close, the application keeps the page\'s writes, fin
   await app.invoke('log_message', { message: 'written during the close' });
 
   // A read of a pipe that nobody writes to holds the data-file lane for as long as the test
-  // likes, so the writes sent after it are still queued when the request to end comes.
-  rmSync(state);
-  execFileSync('mkfifo', [state]);
+  // likes, as a slow disk would, so the writes sent after it are still queued when the request
+  // to end comes.
+  const stored = readFileSync(state);
+  const held = holdSavedState(app.dirs);
   await app.page.evaluate(async () => {
     window.__HOST_IPC__.invoke('load_state', {});
     for (let i = 1; i <= 20; i += 1) window.__HOST_IPC__.invoke('log_message', { message: `queued line ${i}` });
@@ -277,16 +273,7 @@ test('asked to end during a close, the application keeps the page\'s writes, fin
     // Answered on the GUI thread once it has handed every call above to its lane.
     await window.__HOST_IPC__.invoke('plugin:window|is_visible', {});
   });
-  const pipe = await waitFor(
-    () => {
-      try {
-        return openSync(state, constants.O_WRONLY | constants.O_NONBLOCK);
-      } catch {
-        return null; // no reader yet
-      }
-    },
-    { what: 'the read of the pipe to begin' },
-  );
+  await held.begun();
   assert.ok(!readLaunchLog(app.dirs).includes('queued line'), 'the lines were written before the request to end');
   assert.ok((await findWindows('^Corvel Dezuro$')).length > 0, 'the window is not shown');
 
@@ -295,9 +282,9 @@ test('asked to end during a close, the application keeps the page\'s writes, fin
   process.kill(app.child.pid, 'SIGTERM');
   // The window goes just before the lanes are told to stop; a moment later the read is let go.
   await waitFor(async () => (await findWindows('^Corvel Dezuro$')).length === 0, { what: 'the window to go' });
+  // The slow read ends with the file as it was, which the save then reads before replacing it.
   await sleep(500);
-  writeSync(pipe, '{}');
-  closeSync(pipe);
+  await held.release(stored, { inPlace: true });
   assert.deepEqual(await app.exited, { code: 0, signal: null }, app.child.output);
 
   const log = readLaunchLog(app.dirs);
@@ -310,9 +297,7 @@ test('asked to end during a close, the application keeps the page\'s writes, fin
   assert.deepEqual([...queued].sort((a, b) => a - b), queued, log);
   assert.ok(!log.includes('"Never"'), log);
   assert.ok(!existsSync(`${never}.started`), 'the queued launch ran');
-  // Still the pipe if the last save was dropped; reading that would wait for ever.
-  assert.ok(statSync(state).isFile(), 'the last save is not on disk');
-  assert.equal(readFileSync(state, 'utf8'), '{"kept":true}');
+  assert.equal(readFileSync(state, 'utf8'), '{"kept":true}', 'the last save is not on disk');
 });
 
 test('a save in flight when the application is asked to end is complete on disk afterwards', async () => {

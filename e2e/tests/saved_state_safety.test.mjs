@@ -1,24 +1,22 @@
 // What the user typed or stored is never lost or changed without a copy and a word: the last
-// keystroke before Quit or a signal is on disk, a failed save is told in the window, a state that
-// loading had to change is kept as it was, a damaged file never opts the user in to usage
-// statistics, and a saved state that is a link stays one.
+// keystroke before Quit or a signal is on disk, a profile name being typed included, a save keeps
+// the file's permissions, a failed save is told in the window, a state that loading had to change
+// is kept as it was, a damaged file never opts the user in to usage statistics, and a saved state
+// that is a link stays one.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import {
-  closeSync,
-  constants,
+  chmodSync,
   existsSync,
   lstatSync,
   mkdirSync,
-  openSync,
   readFileSync,
   readdirSync,
   readlinkSync,
   rmSync,
   rmdirSync,
+  statSync,
   symlinkSync,
   writeFileSync,
-  writeSync,
 } from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
@@ -29,67 +27,49 @@ import {
   startTrayHost,
   waitForNativeDialog,
 } from '../desktop.mjs';
-import { profileRecord, programRecord, readSavedState, seedSavedState, statePath } from '../fixtures.mjs';
-import { appsOfEachTest, artifactsDir, makeHome, pressButton, waitFor, waitForFullPage } from '../harness.mjs';
+import {
+  holdSavedState,
+  keptCopies,
+  readSavedState,
+  seedSavedState,
+  startUpSaveLanded,
+  stationState,
+  statePath,
+  theKeptCopy,
+} from '../fixtures.mjs';
+import {
+  appsOfEachTest,
+  artifactsDir,
+  endedCleanly,
+  makeHome,
+  pressButton,
+  saveFailureNotice,
+  typeIntoFirstLabel,
+  usageStatsSwitch,
+  waitFor,
+  waitForFullPage,
+} from '../harness.mjs';
 import { pictureOfWindow, writePng } from '../pictures.mjs';
 
 const apps = appsOfEachTest();
 const BOX = '^Corvel Dezuro$';
 
-/** A state of one profile whose programs are made by `program(i)`, the first labelled "Rig". */
-function stateOf(count, program = () => ({})) {
-  const programs = Array.from({ length: count }, (_, i) =>
-    programRecord(`g${i}`, i === 0 ? 'Rig' : `Tool ${i}`, `/opt/tools/tool-${i}.exe`, program(i)),
-  );
-  return {
-    profiles: [profileRecord('p', 'Station', programs)],
-    activeProfileId: 'p',
-    installId: 'e2e0000000000000e2e0000000000000',
-    usageStatsEnabled: false,
-  };
-}
-
-/** Types into the first program's label as a user does, key by key. */
-async function typeIntoFirstLabel(page, text) {
-  const label = await page.waitForSelector('input[aria-label="Program label"]');
-  await label.click();
-  await page.keyboard.press('End');
-  await page.keyboard.type(text);
-}
-
 const firstLabelOnDisk = (dirs) => readSavedState(dirs).profiles[0].programs[0].label;
-
-/** Files the host kept in the data folder under the given kind ("original", "unreadable"). */
-const keptCopies = (dirs, kind) =>
-  readdirSync(dirs.appData).filter((name) => new RegExp(`^profiles\\.${kind}-\\d{8}-\\d{6}(-\\d+)?\\.json$`).test(name));
-
-async function endedCleanly(app) {
-  assert.deepEqual(await app.exited, { code: 0, signal: null }, app.child.output);
-}
 
 /**
  * Holds the data-file lane with a read of a pipe that nobody writes to yet, as a slow disk would:
  * the page's next save stays in flight and the saves after it wait in the page. Gives the
- * function that lets the read end.
+ * function that lets the read end as the slow disk's would, with the file as it was, which every
+ * later read finds too: a save reads the file it replaces.
  */
 async function holdDataFileLane(app, dirs) {
-  rmSync(statePath(dirs));
-  execFileSync('mkfifo', [statePath(dirs)]);
+  // Nothing else may write the file while the test holds it.
+  await startUpSaveLanded(dirs);
+  const stored = readFileSync(statePath(dirs));
+  const held = holdSavedState(dirs);
   await app.page.evaluate(() => void window.__HOST_IPC__.invoke('load_state', {}));
-  const pipe = await waitFor(
-    () => {
-      try {
-        return openSync(statePath(dirs), constants.O_WRONLY | constants.O_NONBLOCK);
-      } catch {
-        return null; // no reader yet
-      }
-    },
-    { what: 'the read of the pipe to begin' },
-  );
-  return () => {
-    writeSync(pipe, '{}');
-    closeSync(pipe);
-  };
+  await held.begun();
+  return () => held.release(stored, { inPlace: true });
 }
 
 /** Types into the first label while a save is in flight, and gives what the label then shows. */
@@ -106,13 +86,13 @@ async function quitAndRelease(app, quit, release) {
   app.browser.disconnect();
   await quit();
   await waitFor(async () => (await findWindows(BOX)).length === 0, { what: 'the window to go' });
-  release();
+  await release();
   await endedCleanly(app);
 }
 
 test('the last keystrokes in a 5,000-program profile are on disk after SIGTERM at once', async () => {
   const dirs = makeHome();
-  seedSavedState(dirs, stateOf(5000));
+  seedSavedState(dirs, stationState(5000));
   const sigterm = (app) => async () => process.kill(app.child.pid, 'SIGTERM');
 
   const app = await apps.start({ dirs });
@@ -126,10 +106,7 @@ test('the last keystrokes in a 5,000-program profile are on disk after SIGTERM a
   const again = await apps.start({ dirs });
   await waitForFullPage(again.page);
   await typeIntoFirstLabel(again.page, '+again');
-  apps.untrack(again);
-  again.browser.disconnect();
-  process.kill(again.child.pid, 'SIGTERM');
-  await endedCleanly(again);
+  await apps.endBySignal(again);
   assert.equal(firstLabelOnDisk(dirs), `${shown}+again`);
 });
 
@@ -138,7 +115,7 @@ test('the last keystrokes before the tray\'s "Quit" are on disk with a 20 MB sta
   try {
     const dirs = makeHome();
     // Long argument texts make the state large without thousands of rows.
-    seedSavedState(dirs, stateOf(200, () => ({ args: 'a'.repeat(100 * 1024) })));
+    seedSavedState(dirs, stationState(200, () => ({ args: 'a'.repeat(100 * 1024) })));
     const app = await apps.start({ dirs });
     await waitForFullPage(app.page);
     const { shown, release } = await typeWhileASaveIsInFlight(app, dirs, '-quit-from-tray!');
@@ -151,9 +128,77 @@ test('the last keystrokes before the tray\'s "Quit" are on disk with a 20 MB sta
   }
 });
 
+/** Double-clicks the profile's name in the sidebar and types over it, without Enter. */
+async function typeProfileName(page, from, text) {
+  const name = await page.waitForFunction(
+    (wanted) => [...document.querySelectorAll('aside li span')].find((span) => span.textContent === wanted),
+    { timeout: 15000 },
+    from,
+  );
+  await name.asElement().click({ count: 2 });
+  const field = await page.waitForSelector('input[aria-label="Profile name"]');
+  await field.evaluate((input) => input.select());
+  await page.keyboard.type(text);
+  assert.equal(await field.evaluate((input) => input.value), text);
+}
+
+for (const { quit, typed, saved } of [
+  { quit: 'SIGTERM', typed: '  Contest night ', saved: 'Contest night' },
+  { quit: 'the tray\'s "Quit"', typed: 'Field day', saved: 'Field day' },
+  // A name typed blank would leave the profile nameless, so the edit keeps the old one.
+  { quit: 'SIGTERM', typed: '   ', saved: 'Station' },
+]) {
+  test(`a profile name being typed at ${quit} is saved as ${JSON.stringify(saved)}`, async () => {
+    const endTray = quit === 'SIGTERM' ? () => {} : await startTrayHost();
+    try {
+      const dirs = makeHome();
+      seedSavedState(dirs, stationState(1));
+      const app = await apps.start({ dirs });
+      await waitForFullPage(app.page);
+      await typeProfileName(app.page, 'Station', typed);
+      if (quit === 'SIGTERM') {
+        await apps.endBySignal(app);
+      } else {
+        apps.untrack(app);
+        app.browser.disconnect();
+        await chooseTrayMenuItem('Corvel Dezuro', 3);
+        await endedCleanly(app);
+      }
+      assert.deepEqual(readSavedState(dirs).profiles.map((p) => p.name), [saved]);
+    } finally {
+      endTray();
+    }
+  });
+}
+
+for (const { mode, what } of [
+  { mode: 0o600, what: 'a private (600) saved state stays private through saves' },
+  { mode: 0o444, what: 'a read-only (444) saved state is a failed save with its notice, and stays as it was' },
+]) {
+  test(what, async () => {
+    const dirs = makeHome();
+    seedSavedState(dirs, stationState(1));
+    chmodSync(statePath(dirs), mode);
+    const stored = readFileSync(statePath(dirs), 'utf8');
+    const app = await apps.start({ dirs });
+    await waitForFullPage(app.page);
+    await typeIntoFirstLabel(app.page, '-x');
+    if (mode & 0o200) {
+      await waitFor(() => firstLabelOnDisk(dirs) === 'Rig-x', { what: 'the change on disk' });
+    } else {
+      // Refused as a write into the file would be, also for root, who may write anything.
+      const notice = await waitFor(() => saveFailureNotice(app.page), { what: 'the notice of the failed save' });
+      assert.ok(notice.includes('Could not write saved state: Permission denied (os error 13)'), notice);
+    }
+    await apps.endBySignal(app);
+    assert.equal(statSync(statePath(dirs)).mode & 0o777, mode);
+    if (!(mode & 0o200)) assert.equal(readFileSync(statePath(dirs), 'utf8'), stored);
+  });
+}
+
 test('a save that fails is told in the window until a later save reaches the disk', async () => {
   const dirs = makeHome();
-  seedSavedState(dirs, stateOf(1));
+  seedSavedState(dirs, stationState(1));
   const app = await apps.start({ dirs });
   await waitForFullPage(app.page);
   await waitFor(() => readSavedState(dirs).installId !== undefined, { what: 'the state on disk' });
@@ -162,14 +207,9 @@ test('a save that fails is told in the window until a later save reaches the dis
   mkdirSync(statePath(dirs));
   await typeIntoFirstLabel(app.page, 'x');
   // The file is named once the host has answered where it is, a moment after the notice shows.
-  const notice = await waitFor(
-    () =>
-      app.page.evaluate(() => {
-        const text = document.querySelector('[role="alert"]')?.textContent ?? '';
-        return text.includes('File: ') ? text : null;
-      }),
-    { what: 'the notice of the failed save, with its file' },
-  );
+  const notice = await waitFor(() => saveFailureNotice(app.page), {
+    what: 'the notice of the failed save, with its file',
+  });
   assert.match(notice, /could not be saved/);
   assert.match(notice, /Could not write saved state: /);
   assert.ok(notice.includes(statePath(dirs)), notice);
@@ -192,21 +232,19 @@ test('a state that loading had to change is kept byte for byte before the first 
   seedSavedState(dirs, stored);
   const app = await apps.start({ dirs });
   const box = await waitForNativeDialog(BOX);
-  const copies = keptCopies(dirs, 'original');
-  assert.equal(copies.length, 1, copies.join(', '));
-  assert.equal(readFileSync(path.join(dirs.appData, copies[0]), 'utf8'), stored);
+  const copy = theKeptCopy(dirs, 'original', stored);
   writePng(path.join(artifactsDir, 'changed-state-box.png'), await pictureOfWindow(box));
   await pressInNativeDialog(BOX, 'Return');
   await waitForFullPage(app.page);
   await waitFor(() => readSavedState(dirs).profiles[0].programs.length === 0, { what: 'the cleaned state saved' });
-  assert.equal(readFileSync(path.join(dirs.appData, copies[0]), 'utf8'), stored);
+  assert.equal(readFileSync(copy, 'utf8'), stored);
 
   // The cleaned state loads as it is: no second copy and no box.
   await apps.stop(app);
   const again = await apps.start({ dirs });
   await waitForFullPage(again.page);
   await again.invoke('get_log');
-  assert.deepEqual(keptCopies(dirs, 'original'), copies);
+  assert.deepEqual(keptCopies(dirs, 'original'), [path.basename(copy)]);
 });
 
 for (const [what, bytes] of [
@@ -216,19 +254,13 @@ for (const [what, bytes] of [
 ]) {
   test(`a state set aside for ${what} leaves usage statistics off`, async () => {
     const dirs = makeHome();
-    seedSavedState(dirs, '');
-    writeFileSync(statePath(dirs), bytes);
+    seedSavedState(dirs, bytes);
     const app = await apps.start({ dirs });
     await waitForNativeDialog(BOX);
     await pressInNativeDialog(BOX, 'Escape');
     await waitForFullPage(app.page);
     assert.equal(keptCopies(dirs, 'unreadable').length, 1);
-    const usage = await app.page.evaluate(
-      () =>
-        [...document.querySelectorAll('label')].find((l) => l.textContent.includes('usage statistics'))?.querySelector('input')
-          ?.checked,
-    );
-    assert.equal(usage, false);
+    assert.equal(await usageStatsSwitch(app.page), false);
     await waitFor(() => existsSync(statePath(dirs)) && readSavedState(dirs).usageStatsEnabled === false, {
       what: 'the new state saved with usage statistics off',
     });
@@ -240,7 +272,9 @@ test('a saved state that is a link stays one and its file takes the edits; a lin
   const synced = path.join(dirs.root, 'synced');
   mkdirSync(synced);
   const target = path.join(synced, 'profiles.json');
-  writeFileSync(target, JSON.stringify(stateOf(1)));
+  writeFileSync(target, JSON.stringify(stationState(1)));
+  // What a save cut short by a power cut leaves beside the file it was replacing; the start clears it.
+  writeFileSync(path.join(synced, 'profiles.json.tmp-4242-7'), '{"profiles":[');
   mkdirSync(dirs.appData, { recursive: true });
   symlinkSync(target, statePath(dirs));
 

@@ -3,7 +3,16 @@
 // theme across a restart, the launch log with the native OK/Cancel box, profile export and import
 // through the native file dialogs, and the update prompt.
 import assert from 'node:assert/strict';
-import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import {
+  chmodSync,
+  existsSync,
+  lstatSync,
+  mkdirSync,
+  readFileSync,
+  readlinkSync,
+  symlinkSync,
+  writeFileSync,
+} from 'node:fs';
 import path from 'node:path';
 import { afterEach, test } from 'node:test';
 import { chooseInFileDialog, nativeDialogShown, pressInNativeDialog } from '../desktop.mjs';
@@ -233,6 +242,30 @@ test('"View log" shows a run\'s lines, and clearing asks first', async () => {
   await pressInNativeDialog('^Corvel Dezuro$', 'Return');
   await logBoxShows(app.page, 'Log cleared.');
   assert.equal(existsSync(dirs.launchLog), false);
+});
+
+test('"Clear log" on a launch log that is a link empties the file it points at and keeps the link', async () => {
+  const dirs = homeWith([profile('Shack')]);
+  // The log kept on another drive, through a link the user made.
+  const kept = path.join(dirs.root, 'logs', 'launch-log.txt');
+  mkdirSync(path.dirname(kept));
+  const entries = '[2026-12-10 07:00:01] --- autostart launch ---\n[2026-12-10 07:00:33] --- sequence complete ---\n';
+  writeFileSync(kept, entries);
+  symlinkSync(kept, dirs.launchLog);
+  const app = await start({ dirs });
+
+  await press(app.page, 'View log');
+  await logBoxShows(app.page, entries.trim());
+  await press(app.page, 'Clear log');
+  await pressInNativeDialog('^Corvel Dezuro$', 'Return');
+  await logBoxShows(app.page, 'Log cleared.');
+  assert.ok(lstatSync(dirs.launchLog).isSymbolicLink());
+  assert.equal(readlinkSync(dirs.launchLog), kept);
+  assert.equal(readFileSync(kept, 'utf8'), '');
+
+  await press(app.page, 'Close');
+  await press(app.page, 'View log');
+  await logBoxShows(app.page, 'No log entries yet — run a sequence to see it here.');
 });
 
 test('profiles go out through the save dialog and come back through the open dialog', async () => {
