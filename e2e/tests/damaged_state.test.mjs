@@ -58,37 +58,44 @@ test('a state the page cannot load is on disk before the first save, and stays a
   const dirs = homeWithUnloadableState();
   const app = await apps.start({ dirs });
   const box = await waitForNativeDialog(BOX);
-  // By the time the page tells the user, the old text is in the data folder and saves go on.
+  // By the time the page tells the user, the old text is in the data folder; the file itself
+  // stays until the user has closed the box.
   assertKept(dirs);
-  await defaultStateSaved(dirs);
+  assert.equal(readFileSync(statePath(dirs), 'utf8'), unloadable);
   writePng(path.join(artifactsDir, 'unreadable-state-box.png'), await pictureOfWindow(box));
 
   await pressInNativeDialog(BOX, 'Escape');
   await waitFor(async () => !(await nativeDialogShown(BOX)), { what: 'the box to close' });
+  await defaultStateSaved(dirs);
   await waitForFullPage(app.page);
   assertKept(dirs);
   assert.equal(await app.page.evaluate(() => !!document.querySelector('[role="alert"]')), false);
 });
 
-test('a kill while the box shows loses nothing, and the next start asks nothing', async () => {
+// A box nobody closed told nobody: the next start finds the same file and says it again, naming
+// the copy the first start kept.
+test('a kill while the box shows loses nothing, and the next start asks again', async () => {
   const dirs = homeWithUnloadableState();
   const app = await apps.start({ dirs });
   await waitForNativeDialog(BOX);
   await apps.stop(app);
-  assertKept(dirs);
+  const kept = assertKept(dirs);
+  assert.equal(readFileSync(statePath(dirs), 'utf8'), unloadable);
 
-  const again = await apps.start({ dirs });
-  await waitForFullPage(again.page);
-  await sleep(1000);
-  assert.equal(await nativeDialogShown(BOX), false);
-  assertKept(dirs);
+  await apps.start({ dirs });
+  await waitForNativeDialog(BOX);
+  assert.equal(assertKept(dirs), kept);
+  await pressInNativeDialog(BOX, 'Return');
+  await defaultStateSaved(dirs);
 });
 
 test('a start by the start-up entry sets the state aside before its first save too', async () => {
   const dirs = homeWithUnloadableState();
   const app = await apps.start({ dirs, args: ['--autostart'] });
-  await defaultStateSaved(dirs);
+  await waitForNativeDialog(BOX);
   assertKept(dirs);
+  await pressInNativeDialog(BOX, 'Return');
+  await defaultStateSaved(dirs);
   await apps.stop(app);
   assertKept(dirs);
 });
@@ -172,6 +179,14 @@ test('an object in a field leaves a working window, also after a restart', async
     assert.deepEqual(shown.labels, ['Rig'], round);
     assert.match(shown.text, /BOOT SETTLE DELAY\s*20s/i, round);
     assert.equal(shown.autoBootMark, false, round);
+    // The file as it was is kept and told once; the cleaned state replaces it once told.
+    if (round === 'first start') {
+      await waitForNativeDialog(BOX);
+      await pressInNativeDialog(BOX, 'Return');
+      await waitFor(() => readSavedState(dirs).profiles[0].initialDelaySeconds === 20, {
+        what: 'the cleaned state saved',
+      });
+    }
     await apps.stop(app);
   }
   const saved = readSavedState(dirs).profiles[0];

@@ -181,6 +181,9 @@ test('a linked state the user may not read is replaced neither by a change nor b
   chmodSync(target, 0o000);
 
   const app = await apps.start({ dirs, user: ordinaryUser });
+  // The box says the file stays as it is; it is looked at in the picture.
+  const box = await waitForNativeDialog(BOX);
+  writePng(path.join(artifactsDir, 'unreadable-link-box.png'), await pictureOfWindow(box));
   await pressInNativeDialog(BOX, 'Return');
   await waitForFullPage(app.page);
   const notice = await waitFor(() => saveFailureNotice(app.page), { what: 'the notice of the failed save' });

@@ -1,11 +1,11 @@
 // A start that had to set aside or change the saved state, ended by SIGTERM at an early moment:
-// before the user has been told, the file stays for the next start to tell about again (naming
-// the copy already kept, not a second one); once told, the state the window showed is saved. A
-// state that could not be read never leaves usage statistics switched on, however early the end.
+// the user has been told only once a box was closed, so until then the file stays for the next
+// start to tell about again (naming the copy already kept, not a second one). A state that could
+// not be read never leaves usage statistics switched on, however early the end.
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
-import { nothingMoreTold, pressInNativeDialog, waitForNativeDialog } from '../desktop.mjs';
+import { pressInNativeDialog, waitForNativeDialog } from '../desktop.mjs';
 import { holdSavedState, keptCopies, readSavedState, statePath, theKeptCopy } from '../fixtures.mjs';
 import {
   appsOfEachTest,
@@ -64,43 +64,31 @@ const moments = [
 
 for (const kind of kinds) {
   for (const moment of moments) {
-    test(`SIGTERM ${moment.what} reading ${kind.what} loses no telling`, async (t) => {
+    test(`SIGTERM ${moment.what} reading ${kind.what} loses no telling`, async () => {
       const dirs = makeHome();
       const held = holdSavedState(dirs);
       const first = await apps.start({ dirs });
-      const calls = await recordHostCalls(first.page);
       await held.release(kind.bytes, { inPlace: true });
       await moment.reached(dirs, kind);
       apps.untrack(first);
       process.kill(first.child.pid, 'SIGTERM');
       await endedCleanly(first);
       first.browser.disconnect();
-      assert.ok(existsSync(statePath(dirs)), 'the saved state is where it was');
-      const left = readFileSync(statePath(dirs));
-      const toldBefore = !left.equals(kind.bytes);
-      if (toldBefore) {
-        assert.ok(calls.includes('plugin:dialog|message'), `saved over before the box was asked for: ${calls}`);
-        assert.ok(kind.toldStateSaved(JSON.parse(left)), left.toString());
-      }
-      t.diagnostic(toldBefore ? 'the first start had told the user' : 'the state was left for the next start');
+      // Nobody closed a box: whatever the first start had done by then, the file is as it was.
+      assert.deepEqual(readFileSync(statePath(dirs)), kind.bytes, 'the saved state as it was');
 
       // The next start, watched from before it loads, so that no box of its own can pass unseen.
       const heldAgain = holdSavedState(dirs);
       const app = await apps.start({ dirs });
       await recordHostCalls(app.page);
-      await heldAgain.release(left, { inPlace: true });
-      if (toldBefore) {
-        await waitForFullPage(app.page);
-        await nothingMoreTold(app.page, BOX);
-      } else {
-        await waitForNativeDialog(BOX);
-        const told = await messagesAsked(app.page);
-        assert.equal(told.length, 1, told.join('\n---\n'));
-        assert.match(told[0], kind.told);
-        assert.ok(told[0].endsWith(`\n${theCopy(dirs, kind)}`), told[0]);
-        await pressInNativeDialog(BOX, 'Return');
-        await waitForFullPage(app.page);
-      }
+      await heldAgain.release(kind.bytes, { inPlace: true });
+      await waitForNativeDialog(BOX);
+      const told = await messagesAsked(app.page);
+      assert.equal(told.length, 1, told.join('\n---\n'));
+      assert.match(told[0], kind.told);
+      assert.ok(told[0].endsWith(`\n${theCopy(dirs, kind)}`), told[0]);
+      await pressInNativeDialog(BOX, 'Return');
+      await waitForFullPage(app.page);
       theCopy(dirs, kind);
       assert.equal(await usageStatsSwitch(app.page), false);
       await waitFor(() => kind.toldStateSaved(readSavedState(dirs)), { what: 'the state as loaded saved' });

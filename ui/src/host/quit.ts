@@ -3,7 +3,7 @@ import { hostIpc } from './ipc';
 /**
  * Gives the host, when the application quits, the whole saved state as the page holds it, or null
  * while there is none it may write. The host writes it after every save already on its way, so
- * nothing the window shows is lost with the page.
+ * nothing the window shows is lost with the page. Once asked, the page sends no save of its own.
  */
 export function provideStateAtQuit(take: () => string | null): void {
   const ipc = hostIpc();

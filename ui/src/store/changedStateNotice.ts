@@ -1,5 +1,4 @@
-import { ask, errorText, invoke, save } from '../host';
-import { showMessage } from './showMessage';
+import { ask, errorText, invoke, message, save } from '../host';
 
 import type { ChangedState, GetStore, SetStore } from './storeTypes';
 
@@ -38,6 +37,15 @@ export function changedOutsideText(keptAt: string): string {
 }
 
 /**
+ * Says it once, and counts as told only once the user has closed the box: until then nothing
+ * replaces the file, so an application ended while the box shows finds it again at its next
+ * start. A box that cannot be shown at all says nothing that waiting would change.
+ */
+async function tellOnce(text: string): Promise<void> {
+  await message(text).catch(() => undefined);
+}
+
+/**
  * Tells the user once that loading replaced or changed the saved profiles, and where the file as
  * it was is kept. Only when the host could not keep it in the data folder is a copy of the text
  * offered; until the user has answered, no save replaces the file (see persist), so a copy that
@@ -47,18 +55,24 @@ export async function tellAboutChangedState(set: SetStore, get: GetStore): Promi
   const changed = get().changedState;
   if (!changed) return;
   if (changed.keptAt !== null) {
+    await tellOnce(`${whatHappened(changed)}\n\n${keptAsText(changed)}\n${changed.keptAt}`);
     set({ changedState: null });
-    showMessage(`${whatHappened(changed)}\n\n${keptAsText(changed)}\n${changed.keptAt}`);
+    return;
+  }
+  if (changed.text === null) {
+    // The host refuses to save over a file it can neither read nor keep.
+    await tellOnce(
+      'Your saved profiles could not be read, so the window shows a default profile.\n\n' +
+        `Reason: ${changed.cause}\n\n` +
+        'The file is left as it is: nothing is saved over it until it can be read and a copy ' +
+        'of it kept.',
+    );
+    set({ changedState: null });
     return;
   }
   const told =
     whatHappened(changed) +
     (changed.keepFailure === null ? '' : `\n\nIt could not be kept: ${changed.keepFailure}`);
-  if (changed.text === null) {
-    set({ changedState: null });
-    showMessage(told);
-    return;
-  }
   const json = changed.text;
   let question = `${told}\n\n${copyQuestion(changed)}`;
   for (;;) {

@@ -367,9 +367,10 @@ describe('tellAboutChangedState', () => {
         keepFailure: 'Could not resolve app data dir: unknown path',
       },
       message:
-        replaced +
+        'Your saved profiles could not be read, so the window shows a default profile.\n\n' +
         'Reason: Could not resolve app data dir: unknown path\n\n' +
-        'It could not be kept: Could not resolve app data dir: unknown path',
+        'The file is left as it is: nothing is saved over it until it can be read and a copy ' +
+        'of it kept.',
     },
   ])('$name', async ({ unreadable, message }) => {
     useLauncherStore.setState({ changedState: unreadable });

@@ -107,6 +107,8 @@ export function createSavedStateActions(set: SetStore, get: GetStore): SavedStat
     );
   // Quit closes it for good; loading, which begins a page's life, starts a new one.
   let saves = newSaveQueue();
+  /** Quit has asked for the state: the page tells and saves nothing more. */
+  let quitting = false;
 
   /** Where the saved state lives, once the host has named it. */
   let statePath: string | null = null;
@@ -138,24 +140,24 @@ export function createSavedStateActions(set: SetStore, get: GetStore): SavedStat
   }
 
   /**
-   * The state as Quit writes it, or null when the file needs no write: it holds this state
-   * already, or it holds a state the user has not yet been told about, which stays for the next
-   * start to find and tell about.
+   * The state as Quit writes it, or null when the file needs no write: the page has not loaded it
+   * yet, the file holds this state already, or it holds a state the user has not yet been told
+   * about, which stays for the next start to find and tell about. Loading may still finish while
+   * the application ends; it then neither tells nor saves.
    */
   const takeStateAtQuit = (): string | null => {
-    if (get().changedState) return null;
-    const text = savedStateText(savedStateAtQuit(get()));
-    if (saves.isWritten(text)) return null;
+    quitting = true;
     saves.close();
-    return text;
+    if (!get().hydrated || get().changedState) return null;
+    const text = savedStateText(savedStateAtQuit(get()));
+    return saves.isWritten(text) ? null : text;
   };
 
-  /** Loading is over: the page may save from now on, and hands its state over at quit. */
+  /** Loading is over: the page may save from now on. */
   const finishLoading = (fields: Partial<LauncherFields>, asStored = false) => {
     set({ ...fields, hydrated: true });
     // The file holds what the window shows, whatever its spacing or key order.
     if (asStored) saves.markWritten(savedStateText(savedStateOf(get())));
-    provideStateAtQuit(takeStateAtQuit);
   };
 
   const startWithDefaultProfile = (fields: Partial<LauncherFields> = {}) => {
@@ -188,6 +190,8 @@ export function createSavedStateActions(set: SetStore, get: GetStore): SavedStat
   return {
     hydrate: async () => {
       saves = newSaveQueue();
+      quitting = false;
+      provideStateAtQuit(takeStateAtQuit);
       let text: unknown;
       try {
         text = await (takeEarlyCall<string>('load_state') ?? invoke<string>('load_state', {}));
@@ -234,7 +238,7 @@ export function createSavedStateActions(set: SetStore, get: GetStore): SavedStat
     },
 
     tellAboutChangedState: async () => {
-      if (!get().changedState) return;
+      if (!get().changedState || quitting) return;
       await tellAboutChangedState(set, get);
       // The saves held while the user was not yet told go out as one.
       if (!get().changedState) await saves.save();

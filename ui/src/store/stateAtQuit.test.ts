@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { clearMocks } from '../host';
 import { useLauncherStore } from './launcherStore';
+import { deferred } from '../views/testKit/viewTestKit';
 import { messagesShown, recordHost, savedTexts, settle } from './storeTestHost';
 
 const initial = useLauncherStore.getState();
@@ -127,25 +128,64 @@ describe('the state handed over at Quit', () => {
   });
 
   // The file stays as it was for the next start, which finds it again and tells.
-  it.each([
+  const unloaded = [
     { name: 'a state that could not be loaded', file: 'not json', keep: 'set_aside_state' },
     {
       name: 'a state that loading changed',
       file: JSON.stringify({ ...stored, theme: 'dark' }),
       keep: 'keep_state_copy',
     },
-  ])('hands over nothing before the user has been told about $name', async ({ file, keep }) => {
-    const calls = recordHost({
-      load_state: () => file,
-      [keep]: () => '/data/profiles.kept.json',
-    });
-    await store().hydrate();
-    store().setTheme('rack');
+  ];
+
+  it.each(unloaded)(
+    'hands over nothing before the user has been told about $name, and then tells nothing',
+    async ({ file, keep }) => {
+      const calls = recordHost({ load_state: () => file, [keep]: () => '/data/kept.json' });
+      await store().hydrate();
+      store().setTheme('rack');
+      expect(takeAtQuit()).toBeNull();
+      await store().tellAboutChangedState();
+      expect(messagesShown(calls)).toEqual([]);
+      expect(savedTexts(calls)).toEqual([]);
+    },
+  );
+
+  it.each(unloaded)(
+    'saves $name once the user has closed the box, and Quit finds it on disk',
+    async ({ file, keep }) => {
+      const box = deferred<string>();
+      const calls = recordHost({
+        load_state: () => file,
+        [keep]: () => '/data/kept.json',
+        'plugin:dialog|message': () => box.promise,
+      });
+      await store().hydrate();
+      store().setTheme('rack');
+      const telling = store().tellAboutChangedState();
+      await settle();
+      expect(messagesShown(calls)).toHaveLength(1);
+      expect(savedTexts(calls)).toEqual([]);
+      box.resolve('Ok');
+      await telling;
+      expect(JSON.parse(savedTexts(calls)[0] ?? '{}')).toMatchObject({ theme: 'rack' });
+      expect(takeAtQuit()).toBeNull();
+    },
+  );
+
+  // Quit may come while the state is still being read: what loading then finds is neither told
+  // nor saved, and the next start meets the same file.
+  it('neither tells nor saves when loading ends after Quit', async () => {
+    const read = deferred<string>();
+    const calls = recordHost({ load_state: () => read.promise, set_aside_state: () => '/k' });
+    const hydrating = store().hydrate();
+    await settle();
     expect(takeAtQuit()).toBeNull();
-    // Told, the page saves what it held back, and Quit finds it on disk.
+    read.resolve('not json');
+    await hydrating;
     await store().tellAboutChangedState();
-    expect(JSON.parse(savedTexts(calls)[0] ?? '{}')).toMatchObject({ theme: 'rack' });
-    expect(takeAtQuit()).toBeNull();
+    await store().persist();
+    expect(messagesShown(calls)).toEqual([]);
+    expect(savedTexts(calls)).toEqual([]);
   });
 });
 

@@ -21,7 +21,7 @@ export function SaveFailureNotice() {
           <p className="break-words font-mono text-help text-rack-500">File: {failure.path}</p>
         )}
         <p className="text-help text-rack-500">
-          They stay in this window and are saved with your next change.
+          They stay in this window, and every change tries to save them again.
         </p>
       </div>
     </section>
