@@ -25,7 +25,6 @@ import {
   messagesAsked,
   pressButton,
   recordHostCalls,
-  sleep,
   waitFor,
   waitForFullPage,
 } from '../harness.mjs';
