@@ -3,11 +3,13 @@
 #include "app/main_window.h"
 #include "app/shell.h"
 #include "app/workers.h"
+#include "core/data_file_commands.h"
 #include "core/dispatch.h"
 
 #include <QApplication>
 #include <QTimer>
 #include <QVariant>
+#include <QVariantMap>
 
 #include <memory>
 
@@ -15,20 +17,36 @@ namespace app {
 namespace {
 
 // The page leaves a function on its bridge once its state is loaded; it stops the page's own
-// saves and gives the saved-state text.
+// saves and gives the saved-state text, with whether the file holds it already as far as the page
+// knows.
 const QString take_page_state = QStringLiteral(R"JS((function () {
   var ipc = window.__HOST_IPC__;
   return ipc && typeof ipc.takeStateAtQuit === 'function' ? ipc.takeStateAtQuit() : null;
 })())JS");
 
-void queue_final_save(Shell& shell, const QString& state) {
+void queue_final_save(Shell& shell, const QVariantMap& handed) {
+    const QVariant json = handed.value(QStringLiteral("json"));
+    if (json.typeId() != QMetaType::QString) {
+        return;
+    }
     // Saves of the page still on their way were made before it handed its state over, so they
     // are older: from now on the bridge drops them.
     shell.page_state_taken = true;
-    core::Json arguments = {{"json", state.toStdString()}};
-    core::invoke_handler(
-        shell.context, {"save_state", std::move(arguments)}, [](core::CommandResult) {},
-        shell.workers->runners());
+    std::string state = json.toString().toStdString();
+    if (!handed.value(QStringLiteral("onDisk")).toBool()) {
+        core::Json arguments = {{"json", std::move(state)}};
+        core::invoke_handler(
+            shell.context, {"save_state", std::move(arguments)}, [](core::CommandResult) {},
+            shell.workers->runners());
+        return;
+    }
+    // Nothing changed, but the file may have gone while the window showed it; the check waits
+    // for every write queued before it.
+    shell.workers->runners().data_files(
+        [&context = shell.context, state = std::move(state)] {
+            (void)core::restore_deleted_state(context, state);
+        },
+        core::WhenStopped::carried_out);
 }
 
 } // namespace
@@ -49,8 +67,8 @@ void quit_keeping_page_state(Shell& shell) {
             return;
         }
         *ended = true;
-        if (state.typeId() == QMetaType::QString) {
-            queue_final_save(shell, state.toString());
+        if (state.typeId() == QMetaType::QVariantMap) {
+            queue_final_save(shell, state.toMap());
         }
         QApplication::exit(0);
     };

@@ -16,8 +16,9 @@ constexpr std::chrono::milliseconds page_state_wait{5000};
 // state as it stands, queues that as the last save, after every write already asked for, and then
 // ends the event loop (the lanes carry out the page's writes while the application winds down).
 // A page that has not loaded its state yet hands over nothing: nothing may replace a state that
-// it has not read. Nor does a page whose state the file holds already, or one that has not yet told
-// the user about the state it loaded. Asked again while quitting, it does nothing more.
+// it has not read. Nor does a page that has not yet told the user about the state it loaded. A
+// state that the file holds already is written only when the file has gone meanwhile. Asked again
+// while quitting, it does nothing more.
 void quit_keeping_page_state(Shell& shell);
 
 } // namespace app

@@ -1,10 +1,12 @@
 #include "core/app_data.h"
 
 #include "core/paths.h"
+#include "core/state_copies.h"
 
 #include <algorithm>
 #include <array>
 #include <mutex>
+#include <optional>
 
 namespace core {
 namespace {
@@ -59,7 +61,7 @@ std::expected<void, std::string> append_log_line(const Context& context, std::st
     }
     const auto& files = context.ops.files;
     if (auto existing = files.attributes(*log_path); existing && existing->size > max_log_bytes) {
-        (void)files.remove_file(*log_path); // when this fails the entry still goes to the big file
+        (void)start_log_afresh(context, *log_path); // on failure the entry goes to the big file
     }
     std::string line = format_log_line(context.ops.system.local_time_now(), text);
     auto appended = files.append_to_file(*log_path, line);
@@ -72,33 +74,57 @@ std::expected<void, std::string> append_log_line(const Context& context, std::st
     return {};
 }
 
+std::expected<void, platform::OsCode> start_log_afresh(const Context& context,
+                                                       const fs::path& log_path) {
+    const auto& files = context.ops.files;
+    auto target = files.resolve_links(log_path);
+    if (!target) {
+        return std::unexpected(target.error());
+    }
+    // Deleting the link would leave every entry in the file it points at, and the next entry
+    // in a plain log of its own. Emptied in place, that file needs no room for a new one in its
+    // folder either.
+    if (*target != log_path) {
+        return files.empty_file(*target);
+    }
+    return files.remove_file(log_path);
+}
+
 namespace {
 
-// "{name}.tmp-{process id}-{n}": the temporary name of an atomic save of the file called name.
-bool is_temporary_file_of(std::string_view name, std::string_view saved_name) {
-    std::string prefix = std::string(saved_name) + ".tmp-";
-    if (!name.starts_with(prefix)) {
-        return false;
+// The name of the file that "{name}.tmp-{process id}-{n}", the temporary file of an atomic write,
+// was to replace; nothing when the name is of no such file.
+std::optional<std::string_view> saved_name_of_temporary(std::string_view name) {
+    constexpr std::string_view marker = ".tmp-";
+    std::size_t at = name.rfind(marker);
+    if (at == std::string_view::npos || at == 0) {
+        return std::nullopt;
     }
-    name.remove_prefix(prefix.size());
-    std::size_t dash = name.find('-');
-    auto all_digits = [](std::string_view part) {
+    std::string_view numbers = name.substr(at + marker.size());
+    std::size_t dash = numbers.find('-');
+    auto is_number = [](std::string_view part) {
         return !part.empty() &&
                std::ranges::all_of(part, [](char c) { return c >= '0' && c <= '9'; });
     };
-    return dash != std::string_view::npos && all_digits(name.substr(0, dash)) &&
-           all_digits(name.substr(dash + 1));
+    if (dash == std::string_view::npos || !is_number(numbers.substr(0, dash)) ||
+        !is_number(numbers.substr(dash + 1))) {
+        return std::nullopt;
+    }
+    return name.substr(0, at);
 }
 
-void remove_temporary_files_of(const Context& context, const fs::path& saved_file) {
-    auto names = context.ops.files.list_folder(saved_file.parent_path());
+// Removes the temporary files in the folder whose saved file's name passes the test.
+template <typename IsSavedName>
+void remove_temporary_files_in(const Context& context, const fs::path& folder,
+                               IsSavedName is_saved_name) {
+    auto names = context.ops.files.list_folder(folder);
     if (!names) {
         return;
     }
-    std::string saved_name = utf8_from_path(saved_file.filename());
     for (const auto& name : *names) {
-        if (is_temporary_file_of(utf8_from_path(name), saved_name)) {
-            (void)context.ops.files.remove_file(saved_file.parent_path() / name);
+        std::string text = utf8_from_path(name);
+        if (auto saved = saved_name_of_temporary(text); saved && is_saved_name(*saved)) {
+            (void)context.ops.files.remove_file(folder / name);
         }
     }
 }
@@ -110,12 +136,18 @@ void remove_leftover_temporary_files(const Context& context) {
     if (!state_path) {
         return;
     }
-    remove_temporary_files_of(context, *state_path);
+    // Copies of the state are kept in the data folder, beside the state file or its link.
+    std::string state_name = utf8_from_path(state_path->filename());
+    remove_temporary_files_in(context, state_path->parent_path(), [&](std::string_view saved) {
+        return saved == state_name || is_state_copy_name(saved);
+    });
     // A linked state is saved beside the file it points at, so that is where a save cut short
     // left its temporary file.
     if (auto target = context.ops.files.resolve_links(*state_path);
         target && *target != *state_path) {
-        remove_temporary_files_of(context, *target);
+        std::string target_name = utf8_from_path(target->filename());
+        remove_temporary_files_in(context, target->parent_path(),
+                                  [&](std::string_view saved) { return saved == target_name; });
     }
 }
 

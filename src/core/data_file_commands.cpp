@@ -55,11 +55,11 @@ CommandResult keep_state_file(const Context& context, std::string_view kind,
     if (!bytes) {
         return std::unexpected(failure + context.ops.system.error_text(bytes.error()));
     }
-    auto kept = keep_state_bytes(context, *state_path, kind, *bytes);
+    auto kept = keep_state_bytes(context, *state_path, kind, *bytes, *target);
     if (!kept) {
         return std::unexpected(failure + kept.error());
     }
-    remember_state_bytes(*context.known_state, *bytes);
+    remember_state_bytes(*context.known_state, *bytes, *target);
     return Json(utf8_from_path(*kept));
 }
 
@@ -160,36 +160,21 @@ CommandResult clear_log_command(const Context& context, const ArgReader&) {
     if (!log_path) {
         return std::unexpected(log_path.error());
     }
-    const auto& files = context.ops.files;
-    if (!files.attributes(*log_path)) {
+    if (!context.ops.files.attributes(*log_path)) {
         return Json(nullptr);
     }
-    auto failed = [&](platform::OsCode code) -> CommandResult {
-        return std::unexpected("Could not clear log file: " + context.ops.system.error_text(code));
-    };
-    // A log that the user made a link (to keep it on another drive) stays one; deleting the link
-    // would leave every entry in the file it points at.
-    auto target = files.resolve_links(*log_path);
-    if (!target) {
-        return failed(target.error());
-    }
-    if (*target != *log_path) {
-        if (auto emptied = files.write_file_atomically(*target, ""); !emptied) {
-            return failed(emptied.error());
-        }
-        return Json(nullptr);
-    }
-    if (auto removed = files.remove_file(*log_path); !removed) {
-        return failed(removed.error());
+    if (auto cleared = start_log_afresh(context, *log_path); !cleared) {
+        return std::unexpected("Could not clear log file: " +
+                               context.ops.system.error_text(cleared.error()));
     }
     return Json(nullptr);
 }
 
-CommandResult save_state_command(const Context& context, const ArgReader& arguments) {
-    auto json = arguments.text("json");
-    if (!json) {
-        return std::unexpected(json.error());
-    }
+namespace {
+
+// Writes the state over "profiles.json", or over the file it links to, keeping first a version of
+// it that this process never loaded, wrote or kept.
+CommandResult save_state_text(const Context& context, const std::string& json) {
     auto state_path = resolve_state_file_path(context);
     if (!state_path) {
         return std::unexpected(state_path.error());
@@ -200,19 +185,26 @@ CommandResult save_state_command(const Context& context, const ArgReader& argume
                                context.ops.system.error_text(code));
     };
     // A state file that the user made a link (to a synced folder, another drive) stays one: the
-    // file it points at takes the save.
+    // file it points at takes the save. When that file has gone (a sync deleted it), the link
+    // still leads where this process last read or wrote it; a link that never led to a file it
+    // knew (a drive not there since start) takes no save.
     auto target = files.resolve_links(*state_path);
+    if (!target && files.is_not_found(target.error())) {
+        if (auto known = known_state_location(*context.known_state)) {
+            target = *known;
+        }
+    }
     if (!target) {
         return failed(target.error());
     }
-    auto unseen = unseen_state(context, *target, *json);
+    auto unseen = unseen_state(context, *target, json);
     if (!unseen) {
         return failed(unseen.error());
     }
     // A version that came from outside is kept first; one that cannot be kept stays.
     Json answer = nullptr;
     if (unseen->present) {
-        auto kept = keep_state_bytes(context, *state_path, original_copy, unseen->bytes);
+        auto kept = keep_state_bytes(context, *state_path, original_copy, unseen->bytes, *target);
         if (!kept) {
             return std::unexpected(
                 "Could not write saved state: the file has changed since this window loaded or "
@@ -221,11 +213,35 @@ CommandResult save_state_command(const Context& context, const ArgReader& argume
         }
         answer = utf8_from_path(*kept);
     }
-    if (auto written = files.write_file_atomically(*target, *json); !written) {
+    if (auto written = files.write_file_atomically(*target, json); !written) {
         return failed(written.error());
     }
-    remember_state_bytes(*context.known_state, *json);
+    remember_state_bytes(*context.known_state, json, *target);
     return answer;
+}
+
+} // namespace
+
+CommandResult save_state_command(const Context& context, const ArgReader& arguments) {
+    auto json = arguments.text("json");
+    if (!json) {
+        return std::unexpected(json.error());
+    }
+    return save_state_text(context, *json);
+}
+
+CommandResult restore_deleted_state(const Context& context, const std::string& json) {
+    auto state_path = resolve_state_file_path(context);
+    if (!state_path) {
+        return std::unexpected(state_path.error());
+    }
+    // Through a link, the file it points at; a link whose file cannot be reached (a drive not
+    // there) makes the save fail, as any save would.
+    auto present = context.ops.files.attributes(*state_path);
+    if (present || !context.ops.files.is_not_found(present.error())) {
+        return Json(nullptr);
+    }
+    return save_state_text(context, json);
 }
 
 CommandResult load_state_command(const Context& context, const ArgReader&) {
@@ -254,7 +270,7 @@ CommandResult load_state_command(const Context& context, const ArgReader&) {
     if (!text::is_valid_utf8(*bytes)) {
         return std::unexpected("Could not read saved state: " + std::string(invalid_utf8));
     }
-    remember_state_bytes(*context.known_state, *bytes);
+    remember_state_bytes(*context.known_state, *bytes, *target);
     return Json(without_byte_order_mark(std::move(*bytes)));
 }
 

@@ -13,6 +13,10 @@ CommandResult clear_log_command(const Context& context, const ArgReader& argumen
 // as "profiles.original-{stamp}.json", and the answer is that copy's full path instead of null. A
 // file that cannot be read, or a version that cannot be kept, fails the save and stays as it is.
 CommandResult save_state_command(const Context& context, const ArgReader& arguments);
+// For Quit, when the window shows what "profiles.json" last held: writes that state again, as a
+// save would, only when the file is no longer there (deleted by a sync, a clean-up tool, a slip in
+// a file manager); a file that is there is left untouched.
+CommandResult restore_deleted_state(const Context& context, const std::string& json);
 CommandResult load_state_command(const Context& context, const ArgReader& arguments);
 // Both copy the bytes of "profiles.json" (of the file it links to, when it is a link) into the
 // data folder and leave the file where it is; each answers the copy's full path, or null when

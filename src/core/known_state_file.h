@@ -4,6 +4,7 @@
 // that came back after start) and must be kept before a save replaces it.
 
 #include <cstddef>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -20,12 +21,19 @@ struct KnownStateFile {
     };
     std::mutex lock;
     std::optional<Mark> mark;
+    // Where those bytes are: the state file, or the file at the end of its links.
+    std::filesystem::path location;
 };
 
-// The file now holds these bytes, and the application has them (read, written or copied aside).
-void remember_state_bytes(KnownStateFile& known, std::string_view bytes);
+// The file at `location` now holds these bytes, and the application has them (read, written or
+// copied aside).
+void remember_state_bytes(KnownStateFile& known, std::string_view bytes,
+                          const std::filesystem::path& location);
 // The application no longer knows what the file holds.
 void forget_state_bytes(KnownStateFile& known);
 bool holds_known_state_bytes(KnownStateFile& known, std::string_view bytes);
+// Where the file was when the application last read, wrote or kept it; nothing when it knows no
+// such file.
+std::optional<std::filesystem::path> known_state_location(KnownStateFile& known);
 
 } // namespace core

@@ -2,6 +2,7 @@
 
 #include "core/paths.h"
 
+#include <algorithm>
 #include <array>
 #include <ctime>
 #include <optional>
@@ -13,17 +14,8 @@ namespace fs = std::filesystem;
 
 constexpr std::array copy_kinds = {unreadable_copy, original_copy};
 
-bool is_kept_copy_name(std::string_view name) {
-    if (!name.ends_with(".json")) {
-        return false;
-    }
-    for (std::string_view kind : copy_kinds) {
-        std::string prefix = "profiles." + std::string(kind) + "-";
-        if (name.starts_with(prefix)) {
-            return true;
-        }
-    }
-    return false;
+bool is_number(std::string_view part) {
+    return !part.empty() && std::ranges::all_of(part, [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::optional<fs::path> copy_holding(const Context& context, const fs::path& folder,
@@ -34,7 +26,7 @@ std::optional<fs::path> copy_holding(const Context& context, const fs::path& fol
         return std::nullopt;
     }
     for (const auto& name : *names) {
-        if (!is_kept_copy_name(utf8_from_path(name))) {
+        if (!is_state_copy_name(utf8_from_path(name))) {
             continue;
         }
         fs::path copy = folder / name;
@@ -68,10 +60,33 @@ free_copy_name(const Context& context, const fs::path& state_path, std::string_v
 
 } // namespace
 
+bool is_state_copy_name(std::string_view name) {
+    constexpr std::string_view prefix = "profiles.";
+    constexpr std::string_view suffix = ".json";
+    if (!name.starts_with(prefix) || !name.ends_with(suffix)) {
+        return false;
+    }
+    name = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    auto kind = std::ranges::find_if(copy_kinds, [name](std::string_view kind) {
+        return name.starts_with(kind) && name.substr(kind.size()).starts_with('-');
+    });
+    if (kind == copy_kinds.end()) {
+        return false;
+    }
+    // "{yyyymmdd}-{hhmmss}", then "-{n}" when that name was taken.
+    std::string_view stamp = name.substr(kind->size() + 1);
+    if (stamp.size() < 15 || !is_number(stamp.substr(0, 8)) || stamp[8] != '-' ||
+        !is_number(stamp.substr(9, 6))) {
+        return false;
+    }
+    std::string_view taken = stamp.substr(15);
+    return taken.empty() || (taken.starts_with('-') && is_number(taken.substr(1)));
+}
+
 std::expected<fs::path, std::string> keep_state_bytes(const Context& context,
                                                       const fs::path& state_path,
-                                                      std::string_view kind,
-                                                      std::string_view bytes) {
+                                                      std::string_view kind, std::string_view bytes,
+                                                      const fs::path& original) {
     if (auto earlier = copy_holding(context, state_path.parent_path(), bytes)) {
         return *earlier;
     }
@@ -79,7 +94,7 @@ std::expected<fs::path, std::string> keep_state_bytes(const Context& context,
     if (!copy) {
         return copy;
     }
-    if (auto written = context.ops.files.write_file_atomically(*copy, bytes); !written) {
+    if (auto written = context.ops.files.write_copy_atomically(*copy, bytes, original); !written) {
         return std::unexpected(context.ops.system.error_text(written.error()));
     }
     return copy;

@@ -51,6 +51,16 @@ struct FileOps {
     // untouched and no temporary file is left behind.
     std::function<std::expected<void, OsCode>(const std::filesystem::path&, std::string_view)>
         write_file_atomically;
+    // The same for a new file that copies another: the new file takes the permissions of the
+    // original (its mode bits; on Windows its attributes and access list), so a copy of a private
+    // file is as private as the file.
+    std::function<std::expected<void, OsCode>(const std::filesystem::path& target,
+                                              std::string_view bytes,
+                                              const std::filesystem::path& original)>
+        write_copy_atomically;
+    // Cuts an existing file to nothing where it stands: a link to it, its permissions and its
+    // folder stay as they are, and no other file is made. Nothing at the path is an error.
+    std::function<std::expected<void, OsCode>(const std::filesystem::path&)> empty_file;
     // Opens for appending (created when missing, shared with other readers and writers).
     std::function<std::expected<void, AppendError>(const std::filesystem::path&, std::string_view)>
         append_to_file;

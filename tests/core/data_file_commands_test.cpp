@@ -1,6 +1,8 @@
 #include "core/app_data.h"
+#include "core/data_file_commands.h"
 #include "core/dispatch.h"
 #include "core/paths.h"
+#include "core/state_copies.h"
 
 #include "support/temp_dir.h"
 #include "support/test_context.h"
@@ -285,12 +287,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DataFiles, AVersionThatCannotBeKeptFailsTheSaveAndStays) {
     fs::create_directories(data_dir);
     write_bytes(data_dir / "profiles.json", "{\"by hand\":1}");
-    auto write = context.ops.files.write_file_atomically;
-    context.ops.files.write_file_atomically = [write](const fs::path& path, std::string_view b) {
-        if (path.filename().string().starts_with("profiles.original-")) {
-            return std::expected<void, platform::OsCode>(std::unexpected(ENOSPC));
-        }
-        return write(path, b);
+    context.ops.files.write_copy_atomically = [](const fs::path&, std::string_view,
+                                                 const fs::path&) {
+        return std::expected<void, platform::OsCode>(std::unexpected(ENOSPC));
     };
     EXPECT_EQ(call("save_state", {{"json", "{}"}}).error(),
               "Could not write saved state: the file has changed since this window loaded or "
@@ -347,13 +346,33 @@ TEST_F(DataFiles, AByteOrderMarkBeforeTheStateIsSkipped) {
     EXPECT_EQ(read_bytes(data_dir / "profiles.json"), "\xEF\xBB\xBF{\"profiles\":[]}");
 }
 
-TEST_F(DataFiles, LeftoverTemporaryFilesOfTheStateAreRemoved) {
+TEST_F(DataFiles, LeftoverTemporaryFilesOfTheStateAndItsCopiesAreRemoved) {
     fs::create_directories(data_dir);
-    std::vector<std::string> leftovers = {"profiles.json.tmp-4242-0", "profiles.json.tmp-7-13"};
-    std::vector<std::string> kept = {"profiles.json",          "launch-log.txt",
-                                     "profiles.json.tmp-4242", "profiles.json.tmp-1-2.bak",
-                                     "profiles.json.tmp-x-1",  "profiles.json.tmp--1",
-                                     "other.json.tmp-1-2",     "profiles.unreadable-1.json"};
+    std::vector<std::string> leftovers = {
+        "profiles.json.tmp-4242-0",
+        "profiles.json.tmp-7-13",
+        "profiles.original-20261215-101010.json.tmp-4242-0",
+        "profiles.unreadable-20261215-101010-12.json.tmp-7-1",
+    };
+    std::vector<std::string> kept = {
+        "profiles.json",
+        "launch-log.txt",
+        "profiles.json.tmp-4242",
+        "profiles.json.tmp-1-2.bak",
+        "profiles.json.tmp-x-1",
+        "profiles.json.tmp--1",
+        "other.json.tmp-1-2",
+        "profiles.unreadable-1.json",
+        "profiles.original-20261215-101010.json",
+        "profiles.original-20261215-101010.json.tmp-1",
+        "profiles.original-notes.json.tmp-1-2",
+        "profiles.original-2026121-101010.json.tmp-1-2",
+        "profiles.original-20261215-101010-.json.tmp-1-2",
+        "profiles.original-20261215-101010-x.json.tmp-1-2",
+        "profiles.spare-20261215-101010.json.tmp-1-2",
+        "profiles.original-20261215-101010.txt.tmp-1-2",
+        "launch-log.txt.tmp-1-2",
+    };
     for (const auto& name : leftovers) {
         write_bytes(data_dir / name, "{}");
     }
@@ -499,7 +518,8 @@ TEST_F(DataFiles, KeepingACopyWithoutAStateFileKeepsNothing) {
 TEST_F(DataFiles, ACopyThatCannotBeWrittenIsReported) {
     fs::create_directories(data_dir);
     write_bytes(data_dir / "profiles.json", "{}");
-    context.ops.files.write_file_atomically = [](const fs::path&, std::string_view) {
+    context.ops.files.write_copy_atomically = [](const fs::path&, std::string_view,
+                                                 const fs::path&) {
         return std::expected<void, platform::OsCode>(std::unexpected(ENOSPC));
     };
     EXPECT_EQ(call("keep_state_copy").error(),
@@ -598,13 +618,21 @@ TEST_F(LinkedState, LeftoverTemporaryFilesBesideTheLinkedFileAreRemoved) {
     EXPECT_EQ(read_bytes(target), "{}");
 }
 
-TEST_F(DataFiles, ClearingALinkedLogEmptiesItsFileAndKeepsTheLink) {
+class LinkedLog : public DataFiles {
+  protected:
     testing_support::TempDir elsewhere;
     fs::path kept_log = elsewhere.path / "station.log";
-    fs::create_directories(data_dir);
-    if (!make_link(kept_log, data_dir / "launch-log.txt")) {
-        GTEST_SKIP() << "this system makes no symbolic links for the test";
+    fs::path link = data_dir / "launch-log.txt";
+
+    void SetUp() override {
+        fs::create_directories(data_dir);
+        if (!make_link(kept_log, link)) {
+            GTEST_SKIP() << "this system makes no symbolic links for the test";
+        }
     }
+};
+
+TEST_F(LinkedLog, ClearingEmptiesItsFileAndKeepsTheLink) {
     ASSERT_TRUE(call("log_message", {{"message", "one"}}).has_value());
     ASSERT_FALSE(read_bytes(kept_log).empty());
     EXPECT_EQ(call("clear_log").value(), Json(nullptr));
@@ -613,6 +641,132 @@ TEST_F(DataFiles, ClearingALinkedLogEmptiesItsFileAndKeepsTheLink) {
     EXPECT_EQ(call("get_log").value(), Json(""));
     ASSERT_TRUE(call("log_message", {{"message", "two"}}).has_value());
     EXPECT_EQ(read_bytes(kept_log), std::string(testing_support::fixed_stamp) + "two\n");
+}
+
+// Emptied where it is, the log needs no room for a new file in its folder.
+TEST_F(LinkedLog, ClearingMakesNoNewFile) {
+    write_bytes(kept_log, "old entries\n");
+    auto refuse = [](const fs::path&, auto&&...) {
+        return std::expected<void, platform::OsCode>(std::unexpected(EACCES));
+    };
+    context.ops.files.write_file_atomically = refuse;
+    context.ops.files.write_copy_atomically = refuse;
+    EXPECT_EQ(call("clear_log").value(), Json(nullptr));
+    EXPECT_EQ(read_bytes(kept_log), "");
+    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere.path), fs::directory_iterator()), 1);
+}
+
+TEST_F(LinkedLog, AtItsBoundItsFileStartsAfreshAndKeepsTheLink) {
+    std::string entry = std::string(testing_support::fixed_stamp) + "next\n";
+    write_bytes(kept_log, std::string(core::max_log_bytes, 'x'));
+    ASSERT_TRUE(core::append_log_line(context, "next").has_value());
+    EXPECT_EQ(fs::file_size(kept_log), core::max_log_bytes + entry.size());
+
+    ASSERT_TRUE(core::append_log_line(context, "next").has_value());
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(read_bytes(kept_log), entry);
+    EXPECT_EQ(std::distance(fs::directory_iterator(data_dir), fs::directory_iterator()), 1);
+}
+
+// Every copy of the state takes its permissions from the file whose bytes it holds: through a
+// link, the file the link points at.
+struct CopyOccasion {
+    std::string name;
+    bool linked;
+    std::function<void(DataFiles&)> make_copy;
+};
+
+class CopiesTakeTheirFilesPermissions : public DataFiles,
+                                        public ::testing::WithParamInterface<CopyOccasion> {};
+
+TEST_P(CopiesTakeTheirFilesPermissions, FromTheFileTheyCopy) {
+    testing_support::TempDir elsewhere;
+    fs::create_directories(data_dir);
+    fs::path original = data_dir / "profiles.json";
+    if (GetParam().linked) {
+        original = elsewhere.path / "synced-profiles.json";
+        if (!make_link(original, data_dir / "profiles.json")) {
+            GTEST_SKIP() << "this system makes no symbolic links for the test";
+        }
+    }
+    write_bytes(original, "{\"by hand\":1}");
+    std::vector<std::pair<fs::path, fs::path>> copies;
+    auto write_copy = context.ops.files.write_copy_atomically;
+    context.ops.files.write_copy_atomically = [&](const fs::path& target, std::string_view bytes,
+                                                  const fs::path& from) {
+        copies.emplace_back(target.filename(), from);
+        return write_copy(target, bytes, from);
+    };
+    GetParam().make_copy(*this);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(core::is_state_copy_name(copies[0].first.string())) << copies[0].first;
+    EXPECT_EQ(fs::canonical(copies[0].second), fs::canonical(original));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DataFiles, CopiesTakeTheirFilesPermissions, ::testing::ValuesIn([] {
+        std::vector<CopyOccasion> occasions;
+        for (bool linked : {false, true}) {
+            std::string where = linked ? "Linked" : "Plain";
+            occasions.push_back({"SetAside" + where, linked,
+                                 [](DataFiles& t) { (void)t.call("set_aside_state").value(); }});
+            occasions.push_back({"KeptWhenLoadingChangedIt" + where, linked,
+                                 [](DataFiles& t) { (void)t.call("keep_state_copy").value(); }});
+            occasions.push_back({"KeptBeforeASave" + where, linked, [](DataFiles& t) {
+                                     (void)t.call("save_state", {{"json", "{}"}}).value();
+                                 }});
+        }
+        return occasions;
+    }()),
+    [](const ::testing::TestParamInfo<CopyOccasion>& info) { return info.param.name; });
+
+// At Quit, a window whose state the file held writes it again only when the file has gone.
+TEST_F(DataFiles, AStateDeletedOutsideIsWrittenAgainAtQuit) {
+    fs::create_directories(data_dir);
+    fs::path state = data_dir / "profiles.json";
+    ASSERT_TRUE(call("save_state", {{"json", "{\"window\":1}"}}).has_value());
+
+    EXPECT_EQ(core::restore_deleted_state(context, "{\"window\":1}").value(), Json(nullptr));
+    EXPECT_EQ(read_bytes(state), "{\"window\":1}");
+
+    // A file that is there stays as it is, whatever it holds.
+    write_bytes(state, "{\"by hand\":1}");
+    EXPECT_EQ(core::restore_deleted_state(context, "{\"window\":1}").value(), Json(nullptr));
+    EXPECT_EQ(read_bytes(state), "{\"by hand\":1}");
+
+    fs::remove(state);
+    EXPECT_EQ(core::restore_deleted_state(context, "{\"window\":1}").value(), Json(nullptr));
+    EXPECT_EQ(read_bytes(state), "{\"window\":1}");
+
+    // The whole data folder gone.
+    fs::remove_all(data_dir);
+    EXPECT_EQ(core::restore_deleted_state(context, "{\"window\":1}").value(), Json(nullptr));
+    EXPECT_EQ(read_bytes(state), "{\"window\":1}");
+}
+
+// A sync may delete the linked file before it writes its own: the link still leads where the
+// state was read.
+TEST_F(LinkedState, ASaveAfterTheLinkedFileWasDeletedGoesThroughTheLink) {
+    write_bytes(target, "{\"loaded\":1}");
+    ASSERT_TRUE(call("load_state").has_value());
+    fs::remove(target);
+    EXPECT_EQ(call("save_state", {{"json", "{\"window\":1}"}}).value(), Json(nullptr));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(read_bytes(target), "{\"window\":1}");
+}
+
+TEST_F(LinkedState, AStateWhoseLinkedFileWasDeletedIsWrittenThroughTheLinkAtQuit) {
+    write_bytes(target, "{\"window\":1}");
+    ASSERT_TRUE(call("load_state").has_value());
+    // A link whose file cannot be reached stays as it is: the save fails as any save would.
+    fs::remove(target);
+    fs::remove(elsewhere.path);
+    EXPECT_FALSE(core::restore_deleted_state(context, "{\"window\":1}").has_value());
+    EXPECT_TRUE(fs::is_symlink(link));
+    fs::create_directories(elsewhere.path);
+    EXPECT_EQ(core::restore_deleted_state(context, "{\"window\":1}").value(), Json(nullptr));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(read_bytes(target), "{\"window\":1}");
 }
 
 } // namespace

@@ -80,6 +80,45 @@ TEST(PosixFiles, AtomicWriteRefusesAReadOnlyFileAndLeavesItWhole) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 1);
 }
 
+// A copy of a private file is private too, even before its bytes are all written.
+TEST(PosixFiles, ACopyTakesTheModeOfTheFileItCopies) {
+    testing_support::TempDir folder;
+    auto files = platform::native_file_ops();
+    fs::path original = folder.path / "profiles.json";
+    std::ofstream(original) << "{}";
+    for (auto mode : {fs::perms(0600), fs::perms(0640), fs::perms(0644), fs::perms(0444)}) {
+        fs::permissions(original, mode, fs::perm_options::replace);
+        fs::path copy = folder.path / ("copy-" + std::to_string(static_cast<int>(mode)) + ".json");
+        ASSERT_TRUE(files.write_copy_atomically(copy, "{}", original).has_value());
+        EXPECT_EQ(fs::status(copy).permissions(), mode) << static_cast<int>(mode);
+        EXPECT_EQ(files.read_file(copy).value(), "{}");
+    }
+    auto without_original =
+        files.write_copy_atomically(folder.path / "x.json", "{}", folder.path / "gone.json");
+    ASSERT_FALSE(without_original.has_value());
+    EXPECT_EQ(without_original.error(), ENOENT);
+    EXPECT_FALSE(fs::exists(folder.path / "x.json"));
+}
+
+TEST(PosixFiles, EmptyingAFileKeepsItsPlaceModeAndLinks) {
+    testing_support::TempDir folder;
+    auto files = platform::native_file_ops();
+    fs::path log = folder.path / "station.log";
+    std::ofstream(log) << "entries\n";
+    fs::permissions(log, fs::perms(0640), fs::perm_options::replace);
+    fs::create_symlink(log, folder.path / "launch-log.txt");
+    ASSERT_TRUE(files.empty_file(log).has_value());
+    EXPECT_EQ(fs::file_size(log), 0u);
+    EXPECT_EQ(fs::status(log).permissions(), fs::perms(0640));
+    EXPECT_TRUE(fs::is_symlink(folder.path / "launch-log.txt"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 2);
+    EXPECT_EQ(files.empty_file(folder.path / "none").error(), ENOENT);
+    EXPECT_FALSE(fs::exists(folder.path / "none"));
+    // A pipe with no reader fails at once instead of waiting for one.
+    ASSERT_EQ(::mkfifo((folder.path / "pipe").c_str(), 0600), 0);
+    EXPECT_EQ(files.empty_file(folder.path / "pipe").error(), ENXIO);
+}
+
 TEST(PosixFiles, AtomicWriteIntoAMissingFolderFailsWithoutCreatingIt) {
     testing_support::TempDir folder;
     auto files = platform::native_file_ops();

@@ -166,6 +166,73 @@ TEST(WindowsFiles, AtomicWriteKeepsTheAccessListOfTheFileItReplaces) {
     EXPECT_EQ(access_list_of(target), before);
 }
 
+// A copy is no more open than the file it copies: it takes its attributes, read-only included,
+// and its access list.
+TEST(WindowsFiles, ACopyTakesTheAttributesOfTheFileItCopies) {
+    testing_support::TempDir folder;
+    fs::path original = folder.path / "profiles.json";
+    std::ofstream(original) << "{}";
+    for (DWORD attributes : {DWORD{FILE_ATTRIBUTE_HIDDEN}, DWORD{FILE_ATTRIBUTE_READONLY},
+                             DWORD{FILE_ATTRIBUTE_NORMAL}}) {
+        ASSERT_TRUE(SetFileAttributesW(original.c_str(), attributes));
+        fs::path copy = folder.path / (L"copy-" + std::to_wstring(attributes) + L".json");
+        ASSERT_TRUE(files().write_copy_atomically(copy, "{}", original).has_value());
+        EXPECT_EQ(files().read_file(copy).value(), "{}");
+        const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY;
+        EXPECT_EQ(GetFileAttributesW(copy.c_str()) & kept, attributes & kept) << attributes;
+        SetFileAttributesW(copy.c_str(), FILE_ATTRIBUTE_NORMAL); // so the folder can be removed
+    }
+    SetFileAttributesW(original.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(entries_in(folder.path), 4);
+    auto without_original =
+        files().write_copy_atomically(folder.path / "x.json", "{}", folder.path / "gone.json");
+    ASSERT_FALSE(without_original.has_value());
+    EXPECT_TRUE(files().is_not_found(without_original.error()));
+    EXPECT_EQ(entries_in(folder.path), 4);
+}
+
+TEST(WindowsFiles, ACopyTakesTheAccessListOfTheFileItCopies) {
+    testing_support::TempDir folder;
+    fs::path original = folder.path / "profiles.json";
+    std::ofstream(original) << "{}";
+    EXPLICIT_ACCESS_W access{};
+    BuildExplicitAccessWithNameW(&access, const_cast<wchar_t*>(L"EVERYONE"), FILE_ALL_ACCESS,
+                                 SET_ACCESS, NO_INHERITANCE);
+    PACL list = nullptr;
+    ASSERT_EQ(SetEntriesInAclW(1, &access, nullptr, &list), static_cast<DWORD>(ERROR_SUCCESS));
+    const DWORD set =
+        SetNamedSecurityInfoW(const_cast<wchar_t*>(original.c_str()), SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, list, nullptr);
+    LocalFree(list);
+    auto before = access_list_of(original);
+    if (set != ERROR_SUCCESS || !before || before != std::make_pair(true, DWORD{1})) {
+        GTEST_SKIP() << "this system keeps no access list of a file's own";
+    }
+    fs::path copy = folder.path / "profiles.original-20261215-101010.json";
+    ASSERT_TRUE(files().write_copy_atomically(copy, "{}", original).has_value());
+    EXPECT_EQ(access_list_of(copy), before);
+}
+
+TEST(WindowsFiles, EmptyingAFileKeepsItWhereItIsWithItsAttributes) {
+    testing_support::TempDir folder;
+    fs::path log = folder.path / "station.log";
+    std::ofstream(log) << "entries\r\n";
+    ASSERT_TRUE(SetFileAttributesW(log.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    {
+        // A viewer holding the log open, sharing everything, does not keep it from being emptied.
+        OpenedElsewhere viewer(log, GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+        ASSERT_NE(viewer.handle, INVALID_HANDLE_VALUE);
+        ASSERT_TRUE(files().empty_file(log).has_value());
+    }
+    EXPECT_EQ(files().attributes(log).value().size, 0u);
+    EXPECT_NE(GetFileAttributesW(log.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_EQ(entries_in(folder.path), 1);
+    EXPECT_TRUE(files().is_not_found(files().empty_file(folder.path / "none").error()));
+    EXPECT_EQ(entries_in(folder.path), 1);
+}
+
 TEST(WindowsFiles, AtomicWriteRefusesAReadOnlyFileAndLeavesItWhole) {
     testing_support::TempDir folder;
     fs::path target = folder.path / "profiles.json";

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -118,16 +119,14 @@ fs::path temporary_sibling(const fs::path& target) {
     return target.parent_path() / name;
 }
 
-// A file with no mode bits is read-only and refused, so no file to keep gives this mode.
-constexpr mode_t nothing_to_keep = 0;
-
 // The file being replaced, as its owner set it up: a read-only file is refused as a truncating
 // write would refuse it (also for root, who may write anything), and the mode bits are given to
-// the new file, so a private file stays private and a shared one stays shared.
-std::expected<mode_t, OsCode> mode_to_keep(const fs::path& target) {
+// the new file, so a private file stays private and a shared one stays shared. Nothing to keep
+// when there is no plain file yet.
+std::expected<std::optional<mode_t>, OsCode> mode_to_keep(const fs::path& target) {
     struct stat info {};
     if (::stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return nothing_to_keep;
+        return std::nullopt;
     }
     if (::access(target.c_str(), W_OK) != 0) {
         return std::unexpected(errno);
@@ -138,11 +137,10 @@ std::expected<mode_t, OsCode> mode_to_keep(const fs::path& target) {
     return info.st_mode & 0777;
 }
 
-std::expected<void, OsCode> write_file_atomically(const fs::path& target, std::string_view bytes) {
-    auto kept_mode = mode_to_keep(target);
-    if (!kept_mode) {
-        return std::unexpected(kept_mode.error());
-    }
+// Writes the bytes beside the target, gives them the mode when there is one, flushes them and
+// renames them over the target.
+std::expected<void, OsCode> write_through_temporary(const fs::path& target, std::string_view bytes,
+                                                    std::optional<mode_t> mode) {
     fs::path temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -155,8 +153,8 @@ std::expected<void, OsCode> write_file_atomically(const fs::path& target, std::s
     if (fd < 0) {
         return std::unexpected(EEXIST);
     }
-    if ((*kept_mode != nothing_to_keep && ::fchmod(fd, *kept_mode) != 0) || !write_all(fd, bytes) ||
-        ::fsync(fd) != 0) {
+    // The mode is set before any byte is written, so no other user can read them meanwhile.
+    if ((mode && ::fchmod(fd, *mode) != 0) || !write_all(fd, bytes) || ::fsync(fd) != 0) {
         int code = errno;
         ::close(fd);
         ::unlink(temporary.c_str());
@@ -178,6 +176,33 @@ std::expected<void, OsCode> write_file_atomically(const fs::path& target, std::s
         ::fsync(dir);
         ::close(dir);
     }
+    return {};
+}
+
+std::expected<void, OsCode> write_file_atomically(const fs::path& target, std::string_view bytes) {
+    auto kept_mode = mode_to_keep(target);
+    if (!kept_mode) {
+        return std::unexpected(kept_mode.error());
+    }
+    return write_through_temporary(target, bytes, *kept_mode);
+}
+
+std::expected<void, OsCode> write_copy_atomically(const fs::path& target, std::string_view bytes,
+                                                  const fs::path& original) {
+    struct stat info {};
+    if (::stat(original.c_str(), &info) != 0) {
+        return std::unexpected(errno);
+    }
+    return write_through_temporary(target, bytes, info.st_mode & 0777);
+}
+
+std::expected<void, OsCode> empty_file(const fs::path& path) {
+    // Without O_NONBLOCK, a pipe in the file's place would hold the call until a reader came.
+    int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::unexpected(errno);
+    }
+    ::close(fd);
     return {};
 }
 
@@ -207,6 +232,8 @@ FileOps native_file_ops() {
         .resolve_links = resolve_links,
         .is_not_found = is_not_found,
         .write_file_atomically = write_file_atomically,
+        .write_copy_atomically = write_copy_atomically,
+        .empty_file = empty_file,
         .append_to_file = append_to_file,
     };
 }

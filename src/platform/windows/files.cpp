@@ -230,6 +230,16 @@ void copy_access_list(const fs::path& from, const fs::path& to) {
     LocalFree(descriptor);
 }
 
+// Gives the new file what the owner set on the one it stands for: the attributes that say how the
+// user keeps it and its access list. The attributes go last: setting an access list may clear
+// the read-only attribute.
+void dress_like(const fs::path& model, DWORD model_attributes, DWORD kept,
+                const fs::path& temporary) {
+    copy_access_list(model, temporary);
+    const DWORD given = model_attributes & kept;
+    SetFileAttributesW(temporary.c_str(), given != 0 ? given : FILE_ATTRIBUTE_NORMAL);
+}
+
 // Puts the finished temporary file in the target's place. A target that exists keeps what its
 // owner set: a read-only one is refused as a truncating write would refuse it, and the new file
 // takes its attributes and access list.
@@ -239,9 +249,7 @@ std::expected<void, OsCode> put_in_place(const fs::path& temporary, const fs::pa
         if ((existing & FILE_ATTRIBUTE_READONLY) != 0) {
             return std::unexpected(static_cast<OsCode>(ERROR_ACCESS_DENIED));
         }
-        copy_access_list(target, temporary);
-        const DWORD kept = existing & kept_attributes;
-        SetFileAttributesW(temporary.c_str(), kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL);
+        dress_like(target, existing, kept_attributes, temporary);
     }
     if (!MoveFileExW(temporary.c_str(), target.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -250,7 +258,9 @@ std::expected<void, OsCode> put_in_place(const fs::path& temporary, const fs::pa
     return {};
 }
 
-std::expected<void, OsCode> write_file_atomically(const fs::path& target, std::string_view bytes) {
+// Writes the bytes to a new temporary file beside the target and flushes them; gives its path.
+std::expected<fs::path, OsCode> write_temporary_beside(const fs::path& target,
+                                                       std::string_view bytes) {
     fs::path temporary;
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
@@ -271,10 +281,49 @@ std::expected<void, OsCode> write_file_atomically(const fs::path& target, std::s
         return std::unexpected(code);
     }
     CloseHandle(file);
-    if (auto placed = put_in_place(temporary, target); !placed) {
-        DeleteFileW(temporary.c_str());
+    return temporary;
+}
+
+std::expected<void, OsCode> write_file_atomically(const fs::path& target, std::string_view bytes) {
+    auto temporary = write_temporary_beside(target, bytes);
+    if (!temporary) {
+        return std::unexpected(temporary.error());
+    }
+    if (auto placed = put_in_place(*temporary, target); !placed) {
+        DeleteFileW(temporary->c_str());
         return placed;
     }
+    return {};
+}
+
+// A copy is a new file, so nothing of the target's is kept; it is read-only when its original is.
+std::expected<void, OsCode> write_copy_atomically(const fs::path& target, std::string_view bytes,
+                                                  const fs::path& original) {
+    const DWORD model = GetFileAttributesW(original.c_str());
+    if (model == INVALID_FILE_ATTRIBUTES) {
+        return std::unexpected(last_error());
+    }
+    auto temporary = write_temporary_beside(target, bytes);
+    if (!temporary) {
+        return std::unexpected(temporary.error());
+    }
+    dress_like(original, model, kept_attributes | FILE_ATTRIBUTE_READONLY, *temporary);
+    if (!MoveFileExW(temporary->c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        OsCode code = last_error();
+        SetFileAttributesW(temporary->c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(temporary->c_str());
+        return std::unexpected(code);
+    }
+    return {};
+}
+
+std::expected<void, OsCode> empty_file(const fs::path& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, share_all, nullptr, TRUNCATE_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::unexpected(last_error());
+    }
+    CloseHandle(file);
     return {};
 }
 
@@ -305,6 +354,8 @@ FileOps native_file_ops() {
         .resolve_links = resolve_links,
         .is_not_found = is_not_found,
         .write_file_atomically = write_file_atomically,
+        .write_copy_atomically = write_copy_atomically,
+        .empty_file = empty_file,
         .append_to_file = append_to_file,
     };
 }

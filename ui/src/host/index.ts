@@ -5,6 +5,7 @@ export {
   type EarlyOutcome,
   type HostEvent,
   type HostIpc,
+  type StateAtQuit,
 } from './ipc';
 export { provideStateAtQuit } from './quit';
 export { listen, type EventHandler, type UnlistenFn } from './event';

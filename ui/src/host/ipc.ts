@@ -10,7 +10,16 @@ export interface HostIpc {
   invoke(cmd: string, args: Record<string, unknown>): Promise<unknown>;
   onEvent?: (handlerId: number, event: HostEvent) => void;
   /** Left by the page once its state is loaded; the host calls it when the application quits. */
-  takeStateAtQuit?: () => string | null;
+  takeStateAtQuit?: () => StateAtQuit | null;
+}
+
+/**
+ * The saved-state text the page hands over at Quit, and whether the file holds it already as far
+ * as the page knows: the host then writes it only when the file has gone.
+ */
+export interface StateAtQuit {
+  json: string;
+  onDisk: boolean;
 }
 
 /** How a call that the page document made settled: its answer, or its error. */

@@ -168,6 +168,8 @@ describe('createSaveQueue', () => {
     expect(h.queue.isWritten('loaded')).toBe(true);
     void h.save('first');
     expect(h.queue.isWritten('v0')).toBe(false);
+    // The write under way replaces it, unless it fails.
+    expect(h.queue.isWritten('loaded')).toBe(false);
     h.writes[0]?.answer();
     await settle();
     expect(h.queue.isWritten('v0')).toBe(true);

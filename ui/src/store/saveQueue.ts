@@ -20,7 +20,10 @@ export interface SaveQueue {
    * Saves still waiting, and those asked for later, settle at once.
    */
   close: () => void;
-  /** Whether this text is the one the last write put on disk (or the one loading found there). */
+  /**
+   * Whether the file holds this text: the last write put it there (or loading found it there) and
+   * no write under way may still replace it.
+   */
   isWritten: (text: string) => boolean;
   /** The file holds this text already: loading read it as it is. */
   markWritten: (text: string) => void;
@@ -81,7 +84,7 @@ export function createSaveQueue(
       waiting = null;
       for (const settle of left) settle();
     },
-    isWritten: (text) => text === onDisk,
+    isWritten: (text) => !writing && text === onDisk,
     markWritten: (text) => {
       onDisk = text;
     },

@@ -1,4 +1,4 @@
-import { errorText, invoke, provideStateAtQuit, takeEarlyCall } from '../host';
+import { errorText, invoke, provideStateAtQuit, takeEarlyCall, type StateAtQuit } from '../host';
 
 import {
   choiceField,
@@ -140,17 +140,18 @@ export function createSavedStateActions(set: SetStore, get: GetStore): SavedStat
   }
 
   /**
-   * The state as Quit writes it, or null when the file needs no write: the page has not loaded it
-   * yet, the file holds this state already, or it holds a state the user has not yet been told
-   * about, which stays for the next start to find and tell about. Loading may still finish while
-   * the application ends; it then neither tells nor saves.
+   * The state as Quit writes it, and whether the file holds it already (the host then writes it
+   * only when the file has gone since); or null when nothing may be written: the page has not
+   * loaded it yet, or the file holds a state the user has not yet been told about, which stays for
+   * the next start to find and tell about. Loading may still finish while the application ends; it
+   * then neither tells nor saves.
    */
-  const takeStateAtQuit = (): string | null => {
+  const takeStateAtQuit = (): StateAtQuit | null => {
     quitting = true;
     saves.close();
     if (!get().hydrated || get().changedState) return null;
-    const text = savedStateText(savedStateAtQuit(get()));
-    return saves.isWritten(text) ? null : text;
+    const json = savedStateText(savedStateAtQuit(get()));
+    return { json, onDisk: saves.isWritten(json) };
   };
 
   /** Loading is over: the page may save from now on. */

@@ -37,12 +37,18 @@ const stored = {
 
 /** What the host gets when it asks the page for its state at Quit. */
 const takeAtQuit = () => window.__HOST_IPC__?.takeStateAtQuit?.() ?? null;
+/** Whether the host writes the state at Quit while the file is still there. */
+const writesAtQuit = () => {
+  const handed = takeAtQuit();
+  return handed !== null && !handed.onDisk;
+};
 const nameAtQuit = () => {
-  const text = takeAtQuit();
-  return text === null ? null : (JSON.parse(text) as typeof stored).profiles[0]?.name;
+  const handed = takeAtQuit();
+  return handed === null ? null : (JSON.parse(handed.json) as typeof stored).profiles[0]?.name;
 };
 
-// Each row: what the session did before Quit, and whether Quit then has a state to write.
+// Each row: what the session did before Quit, and whether Quit then has a state to write while the
+// file is there (when it has gone, every row but a state not yet loaded writes it again).
 describe('the state handed over at Quit', () => {
   it.each([
     {
@@ -84,6 +90,8 @@ describe('the state handed over at Quit', () => {
       writes: true,
     },
     {
+      // The save of the change is still on its way and lands on disk: the state the window shows
+      // has to follow it.
       name: 'a change undone before Quit',
       file: JSON.stringify(stored),
       save: () => new Promise(() => {}),
@@ -91,8 +99,9 @@ describe('the state handed over at Quit', () => {
         store().setTheme('rack');
         store().setTheme('phoenix');
       },
-      writes: false,
+      writes: true,
     },
+
     {
       name: 'a first start, with no file yet',
       file: '',
@@ -115,7 +124,15 @@ describe('the state handed over at Quit', () => {
     recordHost({ load_state: () => file, ...(save ? { save_state: save } : {}) });
     await store().hydrate();
     await act();
-    expect(takeAtQuit() !== null).toBe(writes);
+    expect(writesAtQuit()).toBe(writes);
+  });
+
+  it('hands over the state the file holds, for the host to write if the file has gone', async () => {
+    recordHost({ load_state: () => JSON.stringify(stored, null, 2) });
+    await store().hydrate();
+    const handed = takeAtQuit();
+    expect(handed?.onDisk).toBe(true);
+    expect(JSON.parse(handed?.json ?? 'null')).toEqual(stored);
   });
 
   it('keeps the name being typed, trimmed, as the end of the edit would keep it', async () => {
@@ -124,7 +141,8 @@ describe('the state handed over at Quit', () => {
     store().draftProfileName('p1', '  Contest  ');
     expect(nameAtQuit()).toBe('Contest');
     store().draftProfileName('p1', '   ');
-    expect(nameAtQuit()).toBeNull();
+    expect(nameAtQuit()).toBe('Station');
+    expect(writesAtQuit()).toBe(false);
   });
 
   // The file stays as it was for the next start, which finds it again and tells.
@@ -168,7 +186,7 @@ describe('the state handed over at Quit', () => {
       box.resolve('Ok');
       await telling;
       expect(JSON.parse(savedTexts(calls)[0] ?? '{}')).toMatchObject({ theme: 'rack' });
-      expect(takeAtQuit()).toBeNull();
+      expect(writesAtQuit()).toBe(false);
     },
   );
 

@@ -84,7 +84,16 @@ describe('clearing the log', () => {
         throw 'Could not clear log file: Permission denied (os error 13)';
       },
       LOG.trimEnd(),
-      ['Could not clear log: Could not clear log file: Permission denied (os error 13)'],
+      ['Could not clear log file: Permission denied (os error 13)'],
+    ],
+    [
+      'a failure before the log is reached is named as clearing it',
+      'Ok',
+      () => {
+        throw 'Could not create app data dir: Permission denied (os error 13)';
+      },
+      LOG.trimEnd(),
+      ['Could not clear log: Could not create app data dir: Permission denied (os error 13)'],
     ],
   ])('%s', async (_case, answer, clearLog, shown, messages) => {
     const calls = recordHost({

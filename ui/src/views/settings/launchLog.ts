@@ -25,7 +25,12 @@ export async function clearLaunchLog(): Promise<boolean> {
     await invoke('clear_log');
     return true;
   } catch (error) {
-    showMessage(`Could not clear log: ${errorText(error)}`);
+    showMessage(clearLogFailureText(errorText(error)));
     return false;
   }
+}
+
+/** What a failed clear says: the host's own text already names the action, which is said once. */
+export function clearLogFailureText(error: string): string {
+  return error.startsWith('Could not clear log') ? error : `Could not clear log: ${error}`;
 }
