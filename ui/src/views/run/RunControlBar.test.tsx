@@ -360,6 +360,7 @@ it.each([
 });
 
 describe('a button that has just taken the place of one of the other set', () => {
+  // Only the clock the bar reads stands still until a test moves it; user-event keeps real timers.
   beforeEach(() => vi.useFakeTimers({ toFake: ['performance'] }));
   afterEach(() => vi.useRealTimers());
 
