@@ -173,7 +173,44 @@ export async function connectPage(port, { timeoutMs = 20000 } = {}) {
     () => page.evaluate(() => document.readyState === 'complete' && !!window.__HOST_IPC__),
     { timeoutMs, what: 'the page and its host bridge' },
   );
+  await noteRunBarSwaps(page);
   return { browser, page };
+}
+
+// The run bar swaps its run buttons (Pause, Skip, Stop) for its start buttons (Run sequence, Close
+// all profiles) and back; for about half a second after a swap the new buttons ignore a press, as
+// it may have been meant for the button that stood in their place. Tests press them after that,
+// as a user who reads the new buttons first does.
+const RUN_BAR_SETTLE_MS = 700;
+
+/** Keeps in the page the moment the run bar last swapped its set of buttons. */
+async function noteRunBarSwaps(page) {
+  await page.evaluate(() => {
+    const shownSet = () => {
+      const bar = document.querySelector('[role="status"]')?.closest('section');
+      const names = [...(bar?.querySelectorAll('button') ?? [])].map((button) => button.textContent);
+      if (names.includes('Stop')) return 'run';
+      return names.includes('Run sequence') ? 'start' : null;
+    };
+    let shown = shownSet();
+    window.__e2eRunBarSwappedAt = -Infinity;
+    new MutationObserver(() => {
+      const now = shownSet();
+      if (now === null || now === shown) return;
+      if (shown !== null) window.__e2eRunBarSwappedAt = performance.now();
+      shown = now;
+    }).observe(document.body, { childList: true, subtree: true });
+  });
+}
+
+/** Waits until a button of the run bar takes presses again: a user reads new buttons first. */
+export async function runBarSettled(page) {
+  await page.waitForFunction(
+    (settleMs) => performance.now() - (window.__e2eRunBarSwappedAt ?? -Infinity) >= settleMs,
+    // Counted on the clock, not on frames: a hidden window draws none.
+    { timeout: 15000, polling: 100 },
+    RUN_BAR_SETTLE_MS,
+  );
 }
 
 /**
@@ -326,7 +363,10 @@ export async function pageButton(page, name, within = null) {
 
 /** Presses a button of the page, found by its text or tooltip, with the mouse. */
 export async function pressButton(page, name, within = null) {
-  await (await pageButton(page, name, within)).click();
+  const button = await pageButton(page, name, within);
+  const inRunBar = await button.evaluate((b) => !!b.closest('section')?.querySelector('[role="status"]'));
+  if (inRunBar) await runBarSettled(page);
+  await button.click();
 }
 
 /** Types at the end of the first program's label as a user does, key by key. */

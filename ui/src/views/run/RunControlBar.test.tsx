@@ -1,7 +1,7 @@
 import { cleanup, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { CircleAlert, CircleCheck, type LucideIcon } from 'lucide-react';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { IDLE_RUN_STATE, type RunState, type RunStatus } from '../../runner/runState';
 import type { Profile } from '../../store/records';
 import {
@@ -357,4 +357,200 @@ it.each([
 ])('"%s" has the tooltip "%s"', (name, tooltip, run) => {
   renderBar(run);
   expect(screen.getByRole('button', { name }).getAttribute('title')).toBe(tooltip);
+});
+
+describe('a button that has just taken the place of one of the other set', () => {
+  // Only the clock the bar reads stands still until a test moves it; user-event keeps real timers.
+  beforeEach(() => vi.useFakeTimers({ toFake: ['performance'] }));
+  afterEach(() => vi.useRealTimers());
+
+  interface Shown {
+    run: RunState;
+    chainRunning?: boolean;
+  }
+  type ButtonName = 'Run sequence' | 'Close all profiles' | 'Pause' | 'Resume' | 'Skip' | 'Stop';
+  type Activation = 'a click' | 'Enter' | 'Space';
+
+  const ACTION_OF: Record<ButtonName, keyof ReturnType<typeof renderBar>> = {
+    'Run sequence': 'onRun',
+    'Close all profiles': 'onMasterClose',
+    Pause: 'onPauseToggle',
+    Resume: 'onPauseToggle',
+    Skip: 'onSkip',
+    Stop: 'onStop',
+  };
+
+  const READY: Shown = { run: IDLE_RUN_STATE };
+  const BETWEEN_PROGRAMS: Shown = { run: runState('waiting-between', 1, 4) };
+  const LAUNCHING_LAST: Shown = { run: runState('launching', 3) };
+  const DONE: Shown = { run: runState('done', 3) };
+  const CLOSE_ALL_BETWEEN: Shown = {
+    run: runState('waiting-close-between', 2, 3),
+    chainRunning: true,
+  };
+  const CLOSE_ALL_CLOSING_FIRST: Shown = { run: runState('closing', 0), chainRunning: true };
+  const CLOSED: Shown = { run: runState('closed') };
+  const CHAIN_BETWEEN_PROFILES: Shown = { run: runState('done', 3), chainRunning: true };
+  const CLOSE_ALL_STARTING: Shown = { run: IDLE_RUN_STATE, chainRunning: true };
+
+  /**
+   * The bar showing `from`; then `to`, either as the action of the pressed `cause` answers (the
+   * page's Stop, Run and Close all change the bar at once) or by itself (a run that ends).
+   */
+  async function barThatChanges(from: Shown, to: Shown, cause: ButtonName | null) {
+    const actions = {
+      onRun: vi.fn(),
+      onStop: vi.fn(),
+      onPauseToggle: vi.fn(),
+      onSkip: vi.fn(),
+      onMasterClose: vi.fn(),
+    };
+    const bar = (shown: Shown) => (
+      <RunControlBar
+        profile={station}
+        run={shown.run}
+        chainRunning={shown.chainRunning ?? false}
+        {...actions}
+      />
+    );
+    const { rerender } = render(bar(from));
+    if (cause) {
+      actions[ACTION_OF[cause]].mockImplementationOnce(() => rerender(bar(to)));
+      await userEvent.click(screen.getByRole('button', { name: cause }));
+    } else {
+      rerender(bar(to));
+    }
+    return { actions, rerender: (shown: Shown) => rerender(bar(shown)) };
+  }
+
+  async function activate(name: ButtonName, how: Activation) {
+    const button = screen.getByRole('button', { name });
+    if (how === 'a click') return userEvent.click(button);
+    button.focus();
+    return userEvent.keyboard(how === 'Enter' ? '{Enter}' : ' ');
+  }
+
+  /** How many times each action ran. */
+  const callsOf = (actions: ReturnType<typeof renderBar>) =>
+    Object.fromEntries(Object.entries(actions).map(([key, fn]) => [key, fn.mock.calls.length]));
+
+  function expectedCalls(ran: ButtonName[]) {
+    const calls: Record<string, number> = {
+      onRun: 0,
+      onStop: 0,
+      onPauseToggle: 0,
+      onSkip: 0,
+      onMasterClose: 0,
+    };
+    for (const name of ran) calls[ACTION_OF[name]]! += 1;
+    return calls;
+  }
+
+  // Each change of the shown set, with the button of the new set under the pointer that was aimed
+  // at the old one.
+  const SWAPS: Array<[string, Shown, Shown, ButtonName | null, ButtonName]> = [
+    ['Stop in a countdown between programs', BETWEEN_PROGRAMS, READY, 'Stop', 'Close all profiles'],
+    [
+      'Stop in a countdown of "Close all profiles"',
+      CLOSE_ALL_BETWEEN,
+      READY,
+      'Stop',
+      'Close all profiles',
+    ],
+    [
+      'Stop between the profiles of a chain',
+      CHAIN_BETWEEN_PROFILES,
+      READY,
+      'Stop',
+      'Close all profiles',
+    ],
+    ['the last launch ending', LAUNCHING_LAST, DONE, null, 'Close all profiles'],
+    ['a run ending in a countdown', BETWEEN_PROGRAMS, DONE, null, 'Run sequence'],
+    ['a close ending', CLOSE_ALL_CLOSING_FIRST, CLOSED, null, 'Close all profiles'],
+    [
+      '"Run sequence" starting a settle countdown',
+      READY,
+      { run: runState('waiting-initial', null, 20) },
+      'Run sequence',
+      'Pause',
+    ],
+    [
+      '"Run sequence" starting a launch',
+      READY,
+      { run: runState('launching', 0) },
+      'Run sequence',
+      'Stop',
+    ],
+    ['"Close all profiles" starting', READY, CLOSE_ALL_STARTING, 'Close all profiles', 'Stop'],
+  ];
+  const ACTIVATIONS: Activation[] = ['a click', 'Enter', 'Space'];
+  // A double-click's second click comes some 150 ms after the first; half a second after the
+  // change, a press is the user's own.
+  const PRESS_TIMES: Array<[number, boolean]> = [
+    [0, false],
+    [150, false],
+    [450, false],
+    [600, true],
+  ];
+
+  it.each(
+    SWAPS.flatMap(([change, from, to, cause, pressed]) =>
+      ACTIVATIONS.flatMap((how) =>
+        PRESS_TIMES.map(([ms, acts]) => [change, how, pressed, ms, acts, from, to, cause] as const),
+      ),
+    ),
+  )(
+    'after %s, %s on "%s" %d ms later acts: %s',
+    async (_change, how, pressed, ms, acts, from, to, cause) => {
+      const { actions } = await barThatChanges(from, to, cause);
+      vi.advanceTimersByTime(ms);
+      await activate(pressed, how);
+      expect(callsOf(actions)).toEqual(
+        expectedCalls([...(cause ? [cause] : []), ...(acts ? [pressed] : [])]),
+      );
+    },
+  );
+
+  // Changes inside the run's set put nothing where another button was.
+  const STAYS: Array<[string, Shown, Shown, ButtonName | null, ButtonName]> = [
+    ['Pause and Skip appearing beside Stop', LAUNCHING_LAST, BETWEEN_PROGRAMS, null, 'Pause'],
+    ['Pause and Skip appearing beside Stop', LAUNCHING_LAST, BETWEEN_PROGRAMS, null, 'Stop'],
+    ['Pause and Skip leaving Stop', BETWEEN_PROGRAMS, LAUNCHING_LAST, null, 'Stop'],
+    [
+      'Pause turning into Resume',
+      BETWEEN_PROGRAMS,
+      { run: runState('waiting-between', 1, 4, { paused: true }) },
+      'Pause',
+      'Resume',
+    ],
+    [
+      'a tick of the countdown',
+      BETWEEN_PROGRAMS,
+      { run: runState('waiting-between', 1, 3) },
+      null,
+      'Skip',
+    ],
+  ];
+
+  it.each(
+    STAYS.flatMap(([change, from, to, cause, pressed]) =>
+      ACTIVATIONS.map((how) => [change, how, pressed, from, to, cause] as const),
+    ),
+  )('after %s, %s on "%s" acts at once', async (_change, how, pressed, from, to, cause) => {
+    const { actions } = await barThatChanges(from, to, cause);
+    await activate(pressed, how);
+    expect(callsOf(actions)).toEqual(expectedCalls([...(cause ? [cause] : []), pressed]));
+  });
+
+  it('keeps the pause from the change of set, not from the countdown ticks after it', async () => {
+    const { actions, rerender } = await barThatChanges(
+      READY,
+      { run: runState('waiting-initial', null, 20) },
+      'Run sequence',
+    );
+    vi.advanceTimersByTime(600);
+    rerender({ run: runState('waiting-initial', null, 19) });
+    await userEvent.click(screen.getByRole('button', { name: 'Stop' }));
+    expect(callsOf(actions)).toEqual(expectedCalls(['Run sequence', 'Stop']));
+  });
 });

@@ -1,7 +1,8 @@
 import { CircleAlert, CircleCheck, Pause, Play, PowerOff, SkipForward, Square } from 'lucide-react';
-import type { ReactNode } from 'react';
+import { useLayoutEffect, useRef, type ReactNode } from 'react';
 import type { RunState } from '../../runner/runState';
 import type { Profile } from '../../store/records';
+import { actsAt, firstShown, noteShown, type BarButtonSet } from './buttonSwap';
 import { runBarState, type RunBarIndicator, type RunBarTone } from './runBarState';
 
 export interface RunControlBarProps {
@@ -50,10 +51,26 @@ function BarButton(props: {
   );
 }
 
+/**
+ * Wraps the bar's actions so that a button of a set that has just replaced the other does not act
+ * on a click or key meant for the button that stood in its place.
+ */
+function useSwapGuard(set: BarButtonSet): (action: () => void) => () => void {
+  const shown = useRef(firstShown(set));
+  // Noted once the new buttons are on the page: from then on a click lands on them.
+  useLayoutEffect(() => {
+    shown.current = noteShown(shown.current, set, performance.now());
+  }, [set]);
+  return (action) => () => {
+    if (actsAt(shown.current, performance.now())) action();
+  };
+}
+
 /** One line that says what the run is doing, with the buttons that steer it. */
 export function RunControlBar(props: RunControlBarProps) {
   const { profile, run, chainRunning } = props;
   const bar = runBarState(profile, run, chainRunning);
+  const guarded = useSwapGuard(bar.showStartButtons ? 'start' : 'run');
   const toneClass = TONE_CLASS[bar.tone];
   const pauseLabel = run.paused ? 'Resume' : 'Pause';
 
@@ -73,14 +90,14 @@ export function RunControlBar(props: RunControlBarProps) {
               icon={run.paused ? <Play size={13} /> : <Pause size={13} />}
               label={pauseLabel}
               title={pauseLabel}
-              onClick={props.onPauseToggle}
+              onClick={guarded(props.onPauseToggle)}
             />
             <BarButton
               className="btn-outline-phos"
               icon={<SkipForward size={13} />}
               label="Skip"
               title="Skip to next program"
-              onClick={props.onSkip}
+              onClick={guarded(props.onSkip)}
             />
           </>
         )}
@@ -89,7 +106,7 @@ export function RunControlBar(props: RunControlBarProps) {
             className="btn-red"
             icon={<Square size={13} />}
             label="Stop"
-            onClick={props.onStop}
+            onClick={guarded(props.onStop)}
           />
         )}
         {bar.showStartButtons && (
@@ -99,14 +116,14 @@ export function RunControlBar(props: RunControlBarProps) {
               icon={<Play size={13} />}
               label="Run sequence"
               disabled={bar.runDisabled}
-              onClick={props.onRun}
+              onClick={guarded(props.onRun)}
             />
             <BarButton
               className="btn-dark"
               icon={<PowerOff size={13} />}
               label="Close all profiles"
               title="Closes every profile's launched programs, in reverse order"
-              onClick={props.onMasterClose}
+              onClick={guarded(props.onMasterClose)}
             />
           </>
         )}
