@@ -189,3 +189,7 @@ export const standinsDir = (dirs) => path.join(dirs.config, 'corvel-dezuro-stand
 /** The launch log's text; empty before the first line is written. */
 export const readLaunchLog = (dirs) =>
   existsSync(dirs.launchLog) ? readFileSync(dirs.launchLog, 'utf8') : '';
+
+/** The process ids of the launches the log says succeeded, in order. */
+export const launchedPidsIn = (dirs) =>
+  [...readLaunchLog(dirs).matchAll(/ OK — pid (\d+)$/gm)].map((match) => Number(match[1]));

@@ -24,6 +24,7 @@ import {
   isAlive,
   profileRecord,
   programRecord,
+  launchedPidsIn,
   readLaunchLog,
   readSavedState,
   seedSavedState,
@@ -427,7 +428,7 @@ test('an edit made during "Close all profiles" and then "Quit" from the tray is 
   const app = await start({ dirs });
   await pressButton(app.page, 'Run sequence');
   await waitFor(() => programs.every(({ file }) => existsSync(`${file}.started`)), { what: 'both programs to start' });
-  for (const pid of [...readLaunchLog(dirs).matchAll(/ OK — pid (\d+)$/gm)].map((m) => Number(m[1]))) launched.add(pid);
+  for (const pid of launchedPidsIn(dirs)) launched.add(pid);
   await waitFor(() => readLaunchLog(dirs).includes('--- sequence complete ---'), { what: 'the run to end' });
 
   await pressButton(app.page, 'Close all profiles');

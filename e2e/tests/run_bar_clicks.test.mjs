@@ -12,6 +12,7 @@ import {
   isAlive,
   profileRecord,
   programRecord,
+  launchedPidsIn,
   readLaunchLog,
   seedSavedState,
   writeWaitingProgram,
@@ -20,7 +21,7 @@ import { appsOfEachTest, artifactsDir, makeHome, pressButton, runBarSettled, sle
 
 const folder = mkdtempSync(path.join(tmpdir(), 'corvel-e2e-bar-clicks-'));
 after(() => rmSync(folder, { recursive: true, force: true }));
-const launchedPids = (app) => [...readLaunchLog(app.dirs).matchAll(/ OK — pid (\d+)$/gm)].map((match) => Number(match[1]));
+const launchedPids = (app) => launchedPidsIn(app.dirs);
 const apps = appsOfEachTest({
   beforeStop: (app) => {
     for (const pid of launchedPids(app)) endTree(pid);

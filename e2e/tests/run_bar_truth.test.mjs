@@ -8,11 +8,19 @@ import path from 'node:path';
 import { after, test } from 'node:test';
 import { chooseInFileDialog, pressInNativeDialog } from '../desktop.mjs';
 import { appsOfEachTest, artifactsDir, makeHome, pressButton, sleep, waitFor } from '../harness.mjs';
-import { endTree, profileRecord, programRecord, readLaunchLog, seedSavedState, writeWaitingProgram } from '../fixtures.mjs';
+import {
+  endTree,
+  launchedPidsIn,
+  profileRecord,
+  programRecord,
+  readLaunchLog,
+  seedSavedState,
+  writeWaitingProgram,
+} from '../fixtures.mjs';
 
 const folder = mkdtempSync(path.join(tmpdir(), 'corvel-e2e-bar-'));
 after(() => rmSync(folder, { recursive: true, force: true }));
-const launchedPids = (app) => [...readLaunchLog(app.dirs).matchAll(/ OK — pid (\d+)$/gm)].map((match) => Number(match[1]));
+const launchedPids = (app) => launchedPidsIn(app.dirs);
 const apps = appsOfEachTest({
   beforeStop: (app) => {
     for (const pid of launchedPids(app)) endTree(pid);

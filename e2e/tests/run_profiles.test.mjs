@@ -12,6 +12,7 @@ import {
   isAlive,
   profileRecord,
   programRecord,
+  launchedPidsIn,
   readLaunchLog,
   seedSavedState,
   writeWaitingProgram,
@@ -52,9 +53,7 @@ async function start(
 
 const logLines = (app) => readLaunchLog(app.dirs).split('\n').filter(Boolean).map((line) => line.replace(/^\[[^\]]*\] /, ''));
 
-function launchedPids(app) {
-  return [...readLaunchLog(app.dirs).matchAll(/ OK — pid (\d+)$/gm)].map((match) => Number(match[1]));
-}
+const launchedPids = (app) => launchedPidsIn(app.dirs);
 
 const barText = (app) => app.page.evaluate(() => document.querySelector('[role="status"]')?.textContent ?? null);
 const barButtons = (app) =>

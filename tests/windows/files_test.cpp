@@ -142,23 +142,35 @@ std::optional<std::pair<bool, DWORD>> access_list_of(const fs::path& path) {
     return found;
 }
 
+// Cuts the file's access list off from its folder's, with one entry; gives the list as it then
+// reads, or nothing where the system keeps no access list of a file's own.
+std::optional<std::pair<bool, DWORD>> give_access_list_of_its_own(const fs::path& file) {
+    EXPLICIT_ACCESS_W access{};
+    BuildExplicitAccessWithNameW(&access, const_cast<wchar_t*>(L"EVERYONE"), FILE_ALL_ACCESS,
+                                 SET_ACCESS, NO_INHERITANCE);
+    PACL list = nullptr;
+    if (SetEntriesInAclW(1, &access, nullptr, &list) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    const DWORD set =
+        SetNamedSecurityInfoW(const_cast<wchar_t*>(file.c_str()), SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, list, nullptr);
+    LocalFree(list);
+    auto given = access_list_of(file);
+    if (set != ERROR_SUCCESS || given != std::make_pair(true, DWORD{1})) {
+        return std::nullopt;
+    }
+    return given;
+}
+
 // A file its owner made private keeps its access list through a save.
 TEST(WindowsFiles, AtomicWriteKeepsTheAccessListOfTheFileItReplaces) {
     testing_support::TempDir folder;
     fs::path target = folder.path / "profiles.json";
     std::ofstream(target) << "old";
-    EXPLICIT_ACCESS_W access{};
-    BuildExplicitAccessWithNameW(&access, const_cast<wchar_t*>(L"EVERYONE"), FILE_ALL_ACCESS,
-                                 SET_ACCESS, NO_INHERITANCE);
-    PACL list = nullptr;
-    ASSERT_EQ(SetEntriesInAclW(1, &access, nullptr, &list), static_cast<DWORD>(ERROR_SUCCESS));
-    const DWORD set =
-        SetNamedSecurityInfoW(const_cast<wchar_t*>(target.c_str()), SE_FILE_OBJECT,
-                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                              nullptr, nullptr, list, nullptr);
-    LocalFree(list);
-    auto before = access_list_of(target);
-    if (set != ERROR_SUCCESS || !before || before != std::make_pair(true, DWORD{1})) {
+    auto before = give_access_list_of_its_own(target);
+    if (!before) {
         GTEST_SKIP() << "this system keeps no access list of a file's own";
     }
     ASSERT_TRUE(files().write_file_atomically(target, "new").has_value());
@@ -195,18 +207,8 @@ TEST(WindowsFiles, ACopyTakesTheAccessListOfTheFileItCopies) {
     testing_support::TempDir folder;
     fs::path original = folder.path / "profiles.json";
     std::ofstream(original) << "{}";
-    EXPLICIT_ACCESS_W access{};
-    BuildExplicitAccessWithNameW(&access, const_cast<wchar_t*>(L"EVERYONE"), FILE_ALL_ACCESS,
-                                 SET_ACCESS, NO_INHERITANCE);
-    PACL list = nullptr;
-    ASSERT_EQ(SetEntriesInAclW(1, &access, nullptr, &list), static_cast<DWORD>(ERROR_SUCCESS));
-    const DWORD set =
-        SetNamedSecurityInfoW(const_cast<wchar_t*>(original.c_str()), SE_FILE_OBJECT,
-                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                              nullptr, nullptr, list, nullptr);
-    LocalFree(list);
-    auto before = access_list_of(original);
-    if (set != ERROR_SUCCESS || !before || before != std::make_pair(true, DWORD{1})) {
+    auto before = give_access_list_of_its_own(original);
+    if (!before) {
         GTEST_SKIP() << "this system keeps no access list of a file's own";
     }
     fs::path copy = folder.path / "profiles.original-20261215-101010.json";
