@@ -89,6 +89,20 @@ async function pointAt(app, name) {
 /** A double-click as the desktop gives it: two presses of the left button 150 ms apart. */
 const doubleClick = () => xdotool('click', '--repeat', '2', '--delay', '150', '1');
 
+/**
+ * A double-click on the bar's Stop once it takes clicks; both clicks reach the page, the second on
+ * the button that took Stop's place, and the bar is left at rest.
+ */
+async function doubleClickOnStop(app) {
+  await runBarSettled(app.page);
+  const clicks = await recordClicks(app);
+  await pointAt(app, 'Stop');
+  await doubleClick();
+  assert.deepEqual(await clicks(2), ['Stop', 'Close all profiles']);
+  assert.equal(await barText(app), 'Ready');
+  assert.deepEqual(await barButtons(app), ['Run sequence', 'Close all profiles']);
+}
+
 async function screenshot(app, name) {
   mkdirSync(artifactsDir, { recursive: true });
   await app.page.screenshot({ path: path.join(artifactsDir, name) });
@@ -104,14 +118,7 @@ test('a double-click on Stop in a countdown between programs stops the run and c
   const pids = launchedPids(app);
   assert.equal(pids.length, 2);
 
-  await runBarSettled(app.page);
-  const clicks = await recordClicks(app);
-  await pointAt(app, 'Stop');
-  await doubleClick();
-  // The second click reached the button that took Stop's place.
-  assert.deepEqual(await clicks(2), ['Stop', 'Close all profiles']);
-  assert.equal(await barText(app), 'Ready');
-  assert.deepEqual(await barButtons(app), ['Run sequence', 'Close all profiles']);
+  await doubleClickOnStop(app);
   await screenshot(app, 'run-bar-after-double-click-on-stop.png');
 
   await waitFor(() => countLines(app, /^sequence stopped by user mid-run$/) === 1, { what: 'the stop line' });
@@ -133,13 +140,7 @@ test('a double-click on Stop in the countdown of "Close all profiles" stops the 
   assert.equal(isAlive(alpha), true);
   await waitFor(() => !isAlive(bravo), { what: 'the last program to be closed first' });
 
-  await runBarSettled(app.page);
-  const clicks = await recordClicks(app);
-  await pointAt(app, 'Stop');
-  await doubleClick();
-  assert.deepEqual(await clicks(2), ['Stop', 'Close all profiles']);
-  assert.equal(await barText(app), 'Ready');
-  assert.deepEqual(await barButtons(app), ['Run sequence', 'Close all profiles']);
+  await doubleClickOnStop(app);
 
   await waitFor(() => countLines(app, /^close sequence stopped by user$/) === 1, { what: 'the stop line of the close' });
   assert.equal(countLines(app, /^--- closing sequence/), 1, logLines(app).join('\n'));
