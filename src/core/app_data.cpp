@@ -60,7 +60,8 @@ std::expected<void, std::string> append_log_line(const Context& context, std::st
         return std::unexpected(log_path.error());
     }
     const auto& files = context.ops.files;
-    if (auto existing = files.attributes(*log_path); existing && existing->size > max_log_bytes) {
+    if (auto existing = files.attributes(*log_path);
+        existing && existing->is_regular_file && existing->size > max_log_bytes) {
         (void)start_log_afresh(context, *log_path); // on failure the entry goes to the big file
     }
     std::string line = format_log_line(context.ops.system.local_time_now(), text);

@@ -28,6 +28,13 @@ std::expected<std::string, std::string> read_text_file(const Context& context,
     return std::move(*bytes);
 }
 
+// Where the state's bytes now are, with the drive their folder is on.
+StatePlace place_of(const Context& context, const fs::path& location) {
+    auto drive = context.ops.files.drive_of(location.parent_path());
+    return {.location = location,
+            .drive = drive ? std::optional<platform::DriveId>(*drive) : std::nullopt};
+}
+
 // A command that keeps the state file as it is before the page replaces it: the bytes of the file
 // (read through its links) are copied into the data folder, and the file stays where it is, so a
 // start that ends before the user has been told leaves the same file for the next start to find.
@@ -59,7 +66,7 @@ CommandResult keep_state_file(const Context& context, std::string_view kind,
     if (!kept) {
         return std::unexpected(failure + kept.error());
     }
-    remember_state_bytes(*context.known_state, *bytes, *target);
+    remember_state_bytes(*context.known_state, *bytes, place_of(context, *target));
     return Json(utf8_from_path(*kept));
 }
 
@@ -71,8 +78,8 @@ struct UnseenState {
 
 // What a save of `json` would lose: the file's bytes when it is a plain file that holds neither
 // what this process last read, wrote or kept nor `json` itself. A file it cannot read is one it
-// cannot keep, so the save must not go on. A pipe or a device in the file's place holds no saved
-// state, and reading it could wait for ever.
+// cannot keep, so the save must not go on. Nor can it over a pipe or a device: that is something
+// of the user's, not a saved state, and reading or writing it could wait for ever.
 std::expected<UnseenState, platform::OsCode>
 unseen_state(const Context& context, const fs::path& target, std::string_view json) {
     const auto& files = context.ops.files;
@@ -84,7 +91,7 @@ unseen_state(const Context& context, const fs::path& target, std::string_view js
         return std::unexpected(info.error());
     }
     if (!info->is_regular_file && !info->is_directory) {
-        return UnseenState{};
+        return std::unexpected(platform::not_a_regular_file);
     }
     auto bytes = files.read_file(target);
     if (!bytes) {
@@ -160,8 +167,15 @@ CommandResult clear_log_command(const Context& context, const ArgReader&) {
     if (!log_path) {
         return std::unexpected(log_path.error());
     }
-    if (!context.ops.files.attributes(*log_path)) {
+    auto existing = context.ops.files.attributes(*log_path);
+    if (!existing) {
         return Json(nullptr);
+    }
+    // Only a file of bytes is the log: a pipe or a device in its place is something of the
+    // user's, and stays.
+    if (!existing->is_regular_file) {
+        return std::unexpected("Could not clear log file: " +
+                               context.ops.system.error_text(platform::not_a_regular_file));
     }
     if (auto cleared = start_log_afresh(context, *log_path); !cleared) {
         return std::unexpected("Could not clear log file: " +
@@ -171,6 +185,36 @@ CommandResult clear_log_command(const Context& context, const ArgReader&) {
 }
 
 namespace {
+
+// The file that "profiles.json" links to is gone: a sync deleted it before writing its own, or
+// its drive went away. It is written again only where it was: the link, read now, must still lead
+// to that very place, and its folder must be on the drive it was on. Anywhere else (a link the
+// user made or re-pointed meanwhile, the folder a drive was mounted on) the save would land where
+// the user does not keep the state, and would hide, or be hidden by, the real one.
+std::expected<fs::path, std::string> where_the_missing_file_was(const Context& context,
+                                                                const fs::path& state_path) {
+    const auto& files = context.ops.files;
+    auto leads_to = files.link_destination(state_path);
+    if (!leads_to) {
+        return std::unexpected(context.ops.system.error_text(leads_to.error()));
+    }
+    const std::string missing = utf8_from_path(state_path.filename()) + " links to \"" +
+                                utf8_from_path(*leads_to) + "\", which is not there";
+    auto known = known_state_place(*context.known_state);
+    if (!known || known->location != *leads_to) {
+        return std::unexpected(missing +
+                               ", and the state was not loaded from or saved to that place");
+    }
+    auto drive = files.drive_of(leads_to->parent_path());
+    if (!drive) {
+        return std::unexpected(context.ops.system.error_text(drive.error()));
+    }
+    if (known->drive != *drive) {
+        return std::unexpected(missing + ", and its folder is not on the drive it was on when "
+                                         "the state was loaded or saved");
+    }
+    return *leads_to;
+}
 
 // Writes the state over "profiles.json", or over the file it links to, keeping first a version of
 // it that this process never loaded, wrote or kept.
@@ -185,14 +229,14 @@ CommandResult save_state_text(const Context& context, const std::string& json) {
                                context.ops.system.error_text(code));
     };
     // A state file that the user made a link (to a synced folder, another drive) stays one: the
-    // file it points at takes the save. When that file has gone (a sync deleted it), the link
-    // still leads where this process last read or wrote it; a link that never led to a file it
-    // knew (a drive not there since start) takes no save.
+    // file it points at takes the save.
     auto target = files.resolve_links(*state_path);
     if (!target && files.is_not_found(target.error())) {
-        if (auto known = known_state_location(*context.known_state)) {
-            target = *known;
+        auto place = where_the_missing_file_was(context, *state_path);
+        if (!place) {
+            return std::unexpected("Could not write saved state: " + place.error());
         }
+        target = *place;
     }
     if (!target) {
         return failed(target.error());
@@ -216,7 +260,7 @@ CommandResult save_state_text(const Context& context, const std::string& json) {
     if (auto written = files.write_file_atomically(*target, json); !written) {
         return failed(written.error());
     }
-    remember_state_bytes(*context.known_state, json, *target);
+    remember_state_bytes(*context.known_state, json, place_of(context, *target));
     return answer;
 }
 
@@ -235,8 +279,8 @@ CommandResult restore_deleted_state(const Context& context, const std::string& j
     if (!state_path) {
         return std::unexpected(state_path.error());
     }
-    // Through a link, the file it points at; a link whose file cannot be reached (a drive not
-    // there) makes the save fail, as any save would.
+    // Through a link, the file it points at. When that has gone, the state goes only where a save
+    // would take it, which may be nowhere: a link re-pointed, a drive not there.
     auto present = context.ops.files.attributes(*state_path);
     if (present || !context.ops.files.is_not_found(present.error())) {
         return Json(nullptr);
@@ -270,7 +314,7 @@ CommandResult load_state_command(const Context& context, const ArgReader&) {
     if (!text::is_valid_utf8(*bytes)) {
         return std::unexpected("Could not read saved state: " + std::string(invalid_utf8));
     }
-    remember_state_bytes(*context.known_state, *bytes, *target);
+    remember_state_bytes(*context.known_state, *bytes, place_of(context, *target));
     return Json(without_byte_order_mark(std::move(*bytes)));
 }
 

@@ -11,17 +11,16 @@ KnownStateFile::Mark mark_of(std::string_view bytes) {
 
 } // namespace
 
-void remember_state_bytes(KnownStateFile& known, std::string_view bytes,
-                          const std::filesystem::path& location) {
+void remember_state_bytes(KnownStateFile& known, std::string_view bytes, StatePlace place) {
     std::lock_guard guard(known.lock);
     known.mark = mark_of(bytes);
-    known.location = location;
+    known.place = std::move(place);
 }
 
 void forget_state_bytes(KnownStateFile& known) {
     std::lock_guard guard(known.lock);
     known.mark.reset();
-    known.location.clear();
+    known.place = {};
 }
 
 bool holds_known_state_bytes(KnownStateFile& known, std::string_view bytes) {
@@ -29,12 +28,12 @@ bool holds_known_state_bytes(KnownStateFile& known, std::string_view bytes) {
     return known.mark == mark_of(bytes);
 }
 
-std::optional<std::filesystem::path> known_state_location(KnownStateFile& known) {
+std::optional<StatePlace> known_state_place(KnownStateFile& known) {
     std::lock_guard guard(known.lock);
     if (!known.mark) {
         return std::nullopt;
     }
-    return known.location;
+    return known.place;
 }
 
 } // namespace core

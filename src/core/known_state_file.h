@@ -3,6 +3,8 @@
 // kept a copy of. Anything else found there came from outside (an edit by hand, a sync, a drive
 // that came back after start) and must be kept before a save replaces it.
 
+#include "platform/files.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <mutex>
@@ -10,6 +12,13 @@
 #include <string_view>
 
 namespace core {
+
+// Where those bytes are: the state file, or the file at the end of its links, and the drive its
+// folder was on then (nothing when that could not be told).
+struct StatePlace {
+    std::filesystem::path location;
+    std::optional<platform::DriveId> drive;
+};
 
 struct KnownStateFile {
     // Size and hash rather than the bytes: a state can be many megabytes, and the mark only has
@@ -21,19 +30,17 @@ struct KnownStateFile {
     };
     std::mutex lock;
     std::optional<Mark> mark;
-    // Where those bytes are: the state file, or the file at the end of its links.
-    std::filesystem::path location;
+    StatePlace place;
 };
 
-// The file at `location` now holds these bytes, and the application has them (read, written or
+// The file at `place` now holds these bytes, and the application has them (read, written or
 // copied aside).
-void remember_state_bytes(KnownStateFile& known, std::string_view bytes,
-                          const std::filesystem::path& location);
+void remember_state_bytes(KnownStateFile& known, std::string_view bytes, StatePlace place);
 // The application no longer knows what the file holds.
 void forget_state_bytes(KnownStateFile& known);
 bool holds_known_state_bytes(KnownStateFile& known, std::string_view bytes);
 // Where the file was when the application last read, wrote or kept it; nothing when it knows no
 // such file.
-std::optional<std::filesystem::path> known_state_location(KnownStateFile& known);
+std::optional<StatePlace> known_state_place(KnownStateFile& known);
 
 } // namespace core

@@ -12,8 +12,13 @@ namespace platform {
 // A native error code: errno on POSIX, GetLastError() on Windows.
 using OsCode = int;
 
+// The file operations' own code for a pipe, a socket or a device met where a file of bytes
+// belongs: reading or writing one could wait for ever. No system gives it; error_text names it.
+inline constexpr OsCode not_a_regular_file = -0x0C0DE;
+
 struct SystemOps {
-    // The system's message for a code followed by " (os error {code})".
+    // The system's message for a code followed by " (os error {code})"; for not_a_regular_file,
+    // "not a regular file".
     std::function<std::string(OsCode)> error_text;
     // The current wall-clock time broken down in the machine's local time zone.
     std::function<std::tm()> local_time_now;

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -298,9 +299,9 @@ TEST_F(DataFiles, AVersionThatCannotBeKeptFailsTheSaveAndStays) {
     EXPECT_EQ(read_bytes(data_dir / "profiles.json"), "{\"by hand\":1}");
 }
 
-// A pipe or a device where the file should be holds no saved state, and reading it could hold the
-// data-file lane for ever: it is neither read nor kept, and a save replaces it.
-TEST_F(DataFiles, APipeInTheFilesPlaceIsNeverRead) {
+// A pipe or a device where the file should be holds no saved state, and reading or writing it
+// could hold the data-file lane for ever: it is neither read, kept nor replaced.
+TEST_F(DataFiles, APipeInTheFilesPlaceIsNeverReadNorReplaced) {
     fs::create_directories(data_dir);
     write_bytes(data_dir / "profiles.json", "a pipe, as far as the commands can tell");
     auto attributes = context.ops.files.attributes;
@@ -320,9 +321,57 @@ TEST_F(DataFiles, APipeInTheFilesPlaceIsNeverRead) {
               "Could not set aside saved state: not a regular file");
     EXPECT_EQ(call("keep_state_copy").error(),
               "Could not keep a copy of saved state: not a regular file");
-    EXPECT_EQ(call("save_state", {{"json", "{}"}}).value(), Json(nullptr));
-    EXPECT_EQ(read_bytes(data_dir / "profiles.json"), "{}");
+    EXPECT_EQ(call("save_state", {{"json", "{}"}}).error(),
+              "Could not write saved state: not a regular file");
+    // Quit finds something there, and leaves it.
+    EXPECT_EQ(core::restore_deleted_state(context, "{}").value(), Json(nullptr));
+    EXPECT_EQ(read_bytes(data_dir / "profiles.json"), "a pipe, as far as the commands can tell");
     EXPECT_EQ(std::distance(fs::directory_iterator(data_dir), fs::directory_iterator()), 1);
+}
+
+// The host's own failures for a pipe or a device reach the page in the commands' texts.
+TEST_F(DataFiles, APipeRefusedByTheFileOperationsIsNamedInEachCommandsText) {
+    fs::create_directories(data_dir);
+    write_bytes(data_dir / "profiles.json", "{}");
+    write_bytes(data_dir / "launch-log.txt", "[x] entry\n");
+    auto refused = [](auto&&...) {
+        return std::expected<std::string, platform::OsCode>(
+            std::unexpected(platform::not_a_regular_file));
+    };
+    context.ops.files.read_file = refused;
+    context.ops.files.append_to_file = [](auto&&...) {
+        return std::expected<void, platform::AppendError>(std::unexpected(platform::AppendError{
+            platform::AppendError::Stage::open, platform::not_a_regular_file}));
+    };
+    EXPECT_EQ(call("load_state").error(), "Could not read saved state: not a regular file");
+    EXPECT_EQ(call("get_log").error(), "Could not read log file: not a regular file");
+    EXPECT_EQ(call("log_message", {{"message", "m"}}).error(),
+              "Could not open log file: not a regular file");
+}
+
+// Clearing would delete the pipe itself, or wait on it through a link.
+TEST_F(DataFiles, APipeInTheLogsPlaceIsNotCleared) {
+    fs::create_directories(data_dir);
+    fs::path log = data_dir / "launch-log.txt";
+    write_bytes(log, std::string(core::max_log_bytes + 1, 'x'));
+    auto attributes = context.ops.files.attributes;
+    context.ops.files.attributes = [attributes](const fs::path& path) {
+        auto found = attributes(path);
+        if (found && path.filename() == "launch-log.txt") {
+            found->is_regular_file = false;
+        }
+        return found;
+    };
+    auto untouched = [](const fs::path& path) {
+        ADD_FAILURE() << "the pipe was touched: " << path;
+        return std::expected<void, platform::OsCode>();
+    };
+    context.ops.files.remove_file = untouched;
+    context.ops.files.empty_file = untouched;
+    EXPECT_EQ(call("clear_log").error(), "Could not clear log file: not a regular file");
+    // Its size says nothing of a log grown past its bound.
+    (void)core::append_log_line(context, "next");
+    EXPECT_TRUE(fs::exists(log));
 }
 
 // A start that meets the same file again, while saves keep failing, names the copy it made before.
@@ -668,18 +717,17 @@ TEST_F(LinkedLog, AtItsBoundItsFileStartsAfreshAndKeepsTheLink) {
     EXPECT_EQ(std::distance(fs::directory_iterator(data_dir), fs::directory_iterator()), 1);
 }
 
-// Every copy of the state takes its permissions from the file whose bytes it holds: through a
-// link, the file the link points at.
+// Every copy of the state is made from the file whose bytes it holds, whose permissions it then
+// takes: through a link, the file the link points at.
 struct CopyOccasion {
     std::string name;
     bool linked;
     std::function<void(DataFiles&)> make_copy;
 };
 
-class CopiesTakeTheirFilesPermissions : public DataFiles,
-                                        public ::testing::WithParamInterface<CopyOccasion> {};
+class CopiesAreMadeFrom : public DataFiles, public ::testing::WithParamInterface<CopyOccasion> {};
 
-TEST_P(CopiesTakeTheirFilesPermissions, FromTheFileTheyCopy) {
+TEST_P(CopiesAreMadeFrom, TheFileWhoseBytesTheyHold) {
     testing_support::TempDir elsewhere;
     fs::create_directories(data_dir);
     fs::path original = data_dir / "profiles.json";
@@ -704,7 +752,7 @@ TEST_P(CopiesTakeTheirFilesPermissions, FromTheFileTheyCopy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    DataFiles, CopiesTakeTheirFilesPermissions, ::testing::ValuesIn([] {
+    DataFiles, CopiesAreMadeFrom, ::testing::ValuesIn([] {
         std::vector<CopyOccasion> occasions;
         for (bool linked : {false, true}) {
             std::string where = linked ? "Linked" : "Plain";
@@ -768,5 +816,164 @@ TEST_F(LinkedState, AStateWhoseLinkedFileWasDeletedIsWrittenThroughTheLinkAtQuit
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(read_bytes(target), "{\"window\":1}");
 }
+
+// Everything under the folders: each file's bytes, each link's target, each folder's name.
+std::map<fs::path, std::string> contents_of(std::initializer_list<fs::path> folders) {
+    std::map<fs::path, std::string> found;
+    for (const auto& folder : folders) {
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            if (entry.is_symlink()) {
+                found[entry.path()] = "-> " + fs::read_symlink(entry.path()).string();
+            } else if (entry.is_directory()) {
+                found[entry.path()] = "/";
+            } else {
+                found[entry.path()] = read_bytes(entry.path());
+            }
+        }
+    }
+    return found;
+}
+
+// A linked file that is gone is written again only where it was: the link, read now, must lead to
+// that very place, on the drive it was on. Anywhere else the save fails, nothing is written and
+// the link stays as the user made it, and Quit writes nothing either.
+struct LinkAfterLoading {
+    std::string name;
+    // What became of the link and its file after the state was loaded through it.
+    std::function<void(DataFiles&, const fs::path& target)> change;
+    // Where the save lands: the linked file's old place, profiles.json itself, or nowhere.
+    enum class Lands { where_it_was, in_a_plain_file, nowhere } lands;
+    // The failure's cause, when it lands nowhere.
+    std::function<std::string(DataFiles&, const fs::path& target)> cause = {};
+};
+
+struct MissingLinkedFileCase {
+    LinkAfterLoading link;
+    bool at_quit;
+};
+
+class MissingLinkedFile : public DataFiles,
+                          public ::testing::WithParamInterface<MissingLinkedFileCase> {
+  protected:
+    testing_support::TempDir elsewhere;
+    fs::path target = elsewhere.path / "synced-profiles.json";
+
+    void SetUp() override {
+        fs::create_directories(data_dir);
+        if (!make_link(target, data_dir / "profiles.json")) {
+            GTEST_SKIP() << "this system makes no symbolic links for the test";
+        }
+        write_bytes(target, "{\"loaded\":1}");
+        ASSERT_TRUE(call("load_state").has_value());
+    }
+};
+
+TEST_P(MissingLinkedFile, IsWrittenAgainOnlyWhereTheLinkStillLeads) {
+    const auto& [link, at_quit] = GetParam();
+    const fs::path state = data_dir / "profiles.json";
+    link.change(*this, target);
+    const auto before = contents_of({roaming.path, elsewhere.path});
+    const std::string json = "{\"window\":1}";
+    auto answer =
+        at_quit ? core::restore_deleted_state(context, json) : call("save_state", {{"json", json}});
+    using Lands = LinkAfterLoading::Lands;
+    if (link.lands == Lands::nowhere) {
+        ASSERT_FALSE(answer.has_value());
+        EXPECT_EQ(answer.error(), "Could not write saved state: " + link.cause(*this, target));
+        EXPECT_EQ(contents_of({roaming.path, elsewhere.path}), before);
+        return;
+    }
+    ASSERT_TRUE(answer.has_value()) << answer.error();
+    const fs::path written = link.lands == Lands::where_it_was ? target : state;
+    EXPECT_EQ(read_bytes(written), json);
+    EXPECT_EQ(fs::is_symlink(state), link.lands == Lands::where_it_was);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DataFiles, MissingLinkedFile, ::testing::ValuesIn([] {
+        using Lands = LinkAfterLoading::Lands;
+        auto not_there = [](const fs::path& leads_to, std::string_view why) {
+            return "profiles.json links to \"" +
+                   core::utf8_from_path(fs::canonical(leads_to.parent_path()) /
+                                        leads_to.filename()) +
+                   "\", which is not there, and " + std::string(why);
+        };
+        auto point_link_at = [](DataFiles& t, const fs::path& leads_to) {
+            fs::remove(t.data_dir / "profiles.json");
+            fs::create_symlink(leads_to, t.data_dir / "profiles.json");
+        };
+        std::vector<LinkAfterLoading> links = {
+            {"DeletedByASync", [](DataFiles&, const fs::path& target) { fs::remove(target); },
+             Lands::where_it_was},
+            {"DeletedWithItsFolderAndTheFolderMadeAgain",
+             [](DataFiles&, const fs::path& target) {
+                 fs::remove_all(target.parent_path());
+                 fs::create_directories(target.parent_path());
+             },
+             Lands::where_it_was},
+            {"TheLinkDeleted",
+             [](DataFiles& t, const fs::path&) { fs::remove(t.data_dir / "profiles.json"); },
+             Lands::in_a_plain_file},
+            {"TheLinkPointedAtAnotherFile",
+             [=](DataFiles& t, const fs::path& target) {
+                 fs::remove(target);
+                 point_link_at(t, target.parent_path() / "other.json");
+             },
+             Lands::nowhere,
+             [=](DataFiles&, const fs::path& target) {
+                 return not_there(target.parent_path() / "other.json",
+                                  "the state was not loaded from or saved to that place");
+             }},
+            {"TheLinkPointedAtADriveThatIsNotThere",
+             [=](DataFiles& t, const fs::path& target) {
+                 fs::remove(target);
+                 point_link_at(t, target.parent_path() / "drive" / "profiles.json");
+             },
+             Lands::nowhere,
+             [](DataFiles& t, const fs::path&) { return t.context.ops.system.error_text(ENOENT); }},
+            {"APlainStateReplacedByALinkToAMissingFile",
+             [=](DataFiles& t, const fs::path& target) {
+                 fs::remove(t.data_dir / "profiles.json");
+                 write_bytes(t.data_dir / "profiles.json", "{\"plain\":1}");
+                 ASSERT_TRUE(t.call("load_state").has_value());
+                 fs::remove(t.data_dir / "profiles.json");
+                 point_link_at(t, target.parent_path() / "new.json");
+             },
+             Lands::nowhere,
+             [=](DataFiles&, const fs::path& target) {
+                 return not_there(target.parent_path() / "new.json",
+                                  "the state was not loaded from or saved to that place");
+             }},
+            // The folder a drive was mounted on stays when the drive goes: the disk beneath it
+            // holds the folder now.
+            {"ItsFolderOnAnotherDrive",
+             [](DataFiles& t, const fs::path& target) {
+                 fs::remove(target);
+                 auto drive_of = t.context.ops.files.drive_of;
+                 t.context.ops.files.drive_of = [=](const fs::path& folder) {
+                     auto drive = drive_of(folder);
+                     if (drive && fs::equivalent(folder, target.parent_path())) {
+                         return std::expected<platform::DriveId, platform::OsCode>(*drive + 1);
+                     }
+                     return drive;
+                 };
+             },
+             Lands::nowhere,
+             [=](DataFiles&, const fs::path& target) {
+                 return not_there(target,
+                                  "its folder is not on the drive it was on when the state was "
+                                  "loaded or saved");
+             }},
+        };
+        std::vector<MissingLinkedFileCase> cases;
+        for (const auto& link : links) {
+            cases.push_back({link, false});
+            cases.push_back({link, true});
+        }
+        return cases;
+    }()),
+    [](const ::testing::TestParamInfo<MissingLinkedFileCase>& info) {
+        return info.param.link.name + (info.param.at_quit ? "AtQuit" : "ThenASave");
+    });
 
 } // namespace

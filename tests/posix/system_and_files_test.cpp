@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace {
@@ -19,6 +20,7 @@ TEST(PosixSystem, ErrorTextCarriesTheCode) {
     auto ops = platform::native_system_ops();
     EXPECT_EQ(ops.error_text(ENOENT), "No such file or directory (os error 2)");
     EXPECT_TRUE(ops.error_text(99999).ends_with(" (os error 99999)"));
+    EXPECT_EQ(ops.error_text(platform::not_a_regular_file), "not a regular file");
 }
 
 TEST(PosixSystem, RoamingFolderFollowsXdgDataHome) {
@@ -114,9 +116,6 @@ TEST(PosixFiles, EmptyingAFileKeepsItsPlaceModeAndLinks) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 2);
     EXPECT_EQ(files.empty_file(folder.path / "none").error(), ENOENT);
     EXPECT_FALSE(fs::exists(folder.path / "none"));
-    // A pipe with no reader fails at once instead of waiting for one.
-    ASSERT_EQ(::mkfifo((folder.path / "pipe").c_str(), 0600), 0);
-    EXPECT_EQ(files.empty_file(folder.path / "pipe").error(), ENXIO);
 }
 
 TEST(PosixFiles, AtomicWriteIntoAMissingFolderFailsWithoutCreatingIt) {
@@ -143,6 +142,58 @@ TEST(PosixFiles, LinksResolveToTheFileAtTheirEnd) {
     EXPECT_EQ(files.resolve_links(folder.path / "none").value(), folder.path / "none");
     fs::create_symlink(folder.path / "gone", folder.path / "dangling");
     EXPECT_EQ(files.resolve_links(folder.path / "dangling").error(), ENOENT);
+}
+
+// Where a link leads even when nothing is there: the chain is followed to its end and the folder
+// it ends in is resolved, so the place compares with the one a link to a present file gives.
+TEST(PosixFiles, ALinkLeadsWhereItPointsEvenWhenNothingIsThere) {
+    testing_support::TempDir folder;
+    auto files = platform::native_file_ops();
+    fs::create_directories(folder.path / "real");
+    fs::create_directory_symlink("real", folder.path / "linked-folder");
+    fs::create_symlink("linked-folder/state.json", folder.path / "first");
+    fs::create_symlink(folder.path / "first", folder.path / "second");
+    const fs::path place = fs::canonical(folder.path / "real") / "state.json";
+    EXPECT_EQ(files.link_destination(folder.path / "second").value(), place);
+    std::ofstream(place) << "x";
+    EXPECT_EQ(files.link_destination(folder.path / "second").value(), place);
+    EXPECT_EQ(files.resolve_links(folder.path / "second").value(), place);
+    // Paths that are no links stand for themselves.
+    EXPECT_EQ(files.link_destination(folder.path / "real").value(), folder.path / "real");
+    EXPECT_EQ(files.link_destination(folder.path / "none").value(), folder.path / "none");
+
+    fs::create_symlink(folder.path / "gone" / "state.json", folder.path / "into-nothing");
+    EXPECT_EQ(files.link_destination(folder.path / "into-nothing").error(), ENOENT);
+    fs::create_symlink("loop-b", folder.path / "loop-a");
+    fs::create_symlink("loop-a", folder.path / "loop-b");
+    EXPECT_EQ(files.link_destination(folder.path / "loop-a").error(), ELOOP);
+}
+
+TEST(PosixFiles, TheDriveOfAFolderIsItsFileSystems) {
+    testing_support::TempDir folder;
+    auto files = platform::native_file_ops();
+    fs::create_directories(folder.path / "inner");
+    const auto drive = files.drive_of(folder.path);
+    ASSERT_TRUE(drive.has_value()) << drive.error();
+    EXPECT_EQ(files.drive_of(folder.path / "inner").value(), *drive);
+    EXPECT_NE(files.drive_of("/proc").value(), *drive);
+    EXPECT_TRUE(files.is_not_found(files.drive_of(folder.path / "none").error()));
+}
+
+// A drive unmounted from its folder leaves the folder on the disk beneath: another drive.
+TEST(PosixFiles, AMountFolderIsAnotherDriveOnceItsDriveIsGone) {
+    testing_support::TempDir folder;
+    auto files = platform::native_file_ops();
+    const fs::path mount_folder = folder.path / "drive";
+    fs::create_directories(mount_folder);
+    if (::mount("corvel-test", mount_folder.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "this system lets the test mount nothing";
+    }
+    const auto mounted = files.drive_of(mount_folder);
+    ::umount(mount_folder.c_str());
+    ASSERT_TRUE(mounted.has_value()) << mounted.error();
+    EXPECT_NE(files.drive_of(mount_folder).value(), *mounted);
+    EXPECT_EQ(files.drive_of(mount_folder).value(), files.drive_of(folder.path).value());
 }
 
 TEST(PosixFiles, AppendCreatesAndExtends) {

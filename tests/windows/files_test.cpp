@@ -9,7 +9,10 @@
 #include <aclapi.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -325,6 +328,72 @@ TEST(WindowsFiles, ListingGivesTheNames) {
     EXPECT_TRUE(files().is_not_found(files().read_file(folder.path / L"x" / L"y").error()));
     EXPECT_TRUE(files().is_not_found(files().list_folder(folder.path / L"x").error()));
     EXPECT_FALSE(files().is_not_found(ERROR_ACCESS_DENIED));
+}
+
+// Without a link, a path stands for itself; a link, where the system lets the test make one,
+// leads to its place even when nothing is there, in the form a link to a present file gives.
+TEST(WindowsFiles, ALinkLeadsWhereItPointsEvenWhenNothingIsThere) {
+    testing_support::TempDir folder;
+    fs::create_directories(folder.path / "real");
+    EXPECT_EQ(files().link_destination(folder.path / "real").value(), folder.path / "real");
+    EXPECT_EQ(files().link_destination(folder.path / "none").value(), folder.path / "none");
+
+    const fs::path link = folder.path / "state-link.json";
+    constexpr DWORD unprivileged = 0x2; // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+    CreateSymbolicLinkW(link.c_str(), L"real\\state.json", unprivileged);
+    if (GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        GTEST_SKIP() << "symbolic links cannot be made here";
+    }
+    auto missing = files().link_destination(link);
+    ASSERT_TRUE(missing.has_value()) << missing.error();
+    std::ofstream(folder.path / "real" / "state.json", std::ios::binary) << "x";
+    EXPECT_EQ(*missing, files().resolve_links(link).value());
+    EXPECT_EQ(files().link_destination(link).value(), *missing);
+}
+
+TEST(WindowsFiles, TheDriveOfAFolderIsItsVolume) {
+    testing_support::TempDir folder;
+    fs::create_directories(folder.path / "inner");
+    const auto drive = files().drive_of(folder.path);
+    ASSERT_TRUE(drive.has_value()) << drive.error();
+    EXPECT_EQ(files().drive_of(folder.path / "inner").value(), *drive);
+    EXPECT_TRUE(files().is_not_found(files().drive_of(folder.path / "none").error()));
+}
+
+// A server end of a named pipe that nobody writes to: reading its other end would wait for good.
+struct SilentPipe {
+    std::wstring name = L"\\\\.\\pipe\\corvel-test-" + std::to_wstring(GetCurrentProcessId()) +
+                        L"-" + std::to_wstring(GetTickCount64());
+    HANDLE server = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                     PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, nullptr);
+    ~SilentPipe() { CloseHandle(server); }
+};
+
+TEST(WindowsFiles, APipeIsRefusedByEveryAccessWithoutWaiting) {
+    using Access = std::function<std::optional<platform::OsCode>(const fs::path&)>;
+    const std::vector<std::pair<std::string, Access>> accesses = {
+        {"read",
+         [](const fs::path& path) -> std::optional<platform::OsCode> {
+             auto read = files().read_file(path);
+             return read ? std::nullopt : std::optional(read.error());
+         }},
+        {"append",
+         [](const fs::path& path) -> std::optional<platform::OsCode> {
+             auto appended = files().append_to_file(path, "x\n");
+             return appended ? std::nullopt : std::optional(appended.error().code);
+         }},
+    };
+    for (const auto& [name, access] : accesses) {
+        SilentPipe pipe;
+        ASSERT_NE(pipe.server, INVALID_HANDLE_VALUE) << GetLastError();
+        auto done = std::async(std::launch::async, access, fs::path(pipe.name));
+        // Should the access wait after all, the server goes, which ends it, and the test says so.
+        if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            ADD_FAILURE() << name << " waited on the pipe";
+            DisconnectNamedPipe(pipe.server);
+        }
+        EXPECT_EQ(done.get(), platform::not_a_regular_file) << name;
+    }
 }
 
 TEST(WindowsFiles, OnlyAFileOnDiskIsARegularFile) {

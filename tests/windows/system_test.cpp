@@ -31,6 +31,10 @@ TEST(SystemErrorText, IsTheSystemMessageWithoutItsLineEndThenTheCode) {
     }
 }
 
+TEST(SystemErrorText, NamesTheFileOperationsOwnCode) {
+    EXPECT_EQ(text_of(platform::not_a_regular_file), "not a regular file");
+}
+
 TEST(SystemErrorText, ACodeWithoutAMessageNamesTheFormattingError) {
     // Codes are shown as signed 32-bit numbers.
     for (platform::OsCode code : {0x7FFF'FFF0, static_cast<platform::OsCode>(0xE000'0001)}) {

@@ -55,11 +55,44 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
-std::expected<std::string, OsCode> read_file(const fs::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// A pipe, a socket or a device: opening, reading or writing one can wait for a peer that never
+// comes. A folder is none of these; the operation on it fails with its own error.
+bool is_special(mode_t mode) {
+    return !S_ISREG(mode) && !S_ISDIR(mode);
+}
+
+// Opens a file of bytes without waiting. A special file is refused before it is opened, so no
+// peer of a pipe ever sees the application, and once more after, in case one was put in the
+// file's place meanwhile: opened without blocking, a pipe cannot hold the open itself.
+std::expected<int, OsCode> open_plain(const fs::path& path, int flags, mode_t mode = 0) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && is_special(info.st_mode)) {
+        return std::unexpected(not_a_regular_file);
+    }
+    int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
     if (fd < 0) {
         return std::unexpected(errno);
     }
+    if (::fstat(fd, &info) != 0) {
+        int code = errno;
+        ::close(fd);
+        return std::unexpected(code);
+    }
+    if (is_special(info.st_mode)) {
+        ::close(fd);
+        return std::unexpected(not_a_regular_file);
+    }
+    // A plain file never waits; the flag only mattered while it could have been a pipe.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+std::expected<std::string, OsCode> read_file(const fs::path& path) {
+    auto opened = open_plain(path, O_RDONLY);
+    if (!opened) {
+        return std::unexpected(opened.error());
+    }
+    int fd = *opened;
     std::string content;
     char buffer[65536];
     for (;;) {
@@ -108,6 +141,53 @@ std::expected<fs::path, OsCode> resolve_links(const fs::path& path) {
     return target;
 }
 
+// realpath gives up when the last link of a chain leads nowhere, so the chain is followed here,
+// and only the folder it ends in is resolved.
+std::expected<fs::path, OsCode> link_destination(const fs::path& path) {
+    constexpr int most_links = 40; // as the kernel allows in one path
+    fs::path at = path;
+    struct stat info {};
+    for (int hops = 0;; ++hops) {
+        if (::lstat(at.c_str(), &info) != 0) {
+            if (errno != ENOENT) {
+                return std::unexpected(errno);
+            }
+            break;
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            break;
+        }
+        if (hops == most_links) {
+            return std::unexpected(ELOOP);
+        }
+        std::error_code error;
+        fs::path next = fs::read_symlink(at, error);
+        if (error) {
+            return std::unexpected(error.value());
+        }
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    if (at == path) {
+        return path;
+    }
+    fs::path folder = at.parent_path().empty() ? fs::path(".") : at.parent_path();
+    char* resolved = ::realpath(folder.c_str(), nullptr);
+    if (!resolved) {
+        return std::unexpected(errno);
+    }
+    fs::path destination = fs::path(resolved) / at.filename();
+    std::free(resolved);
+    return destination;
+}
+
+std::expected<DriveId, OsCode> drive_of(const fs::path& folder) {
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) {
+        return std::unexpected(errno);
+    }
+    return static_cast<DriveId>(info.st_dev);
+}
+
 bool is_not_found(OsCode code) {
     return code == ENOENT || code == ENOTDIR;
 }
@@ -122,10 +202,16 @@ fs::path temporary_sibling(const fs::path& target) {
 // The file being replaced, as its owner set it up: a read-only file is refused as a truncating
 // write would refuse it (also for root, who may write anything), and the mode bits are given to
 // the new file, so a private file stays private and a shared one stays shared. Nothing to keep
-// when there is no plain file yet.
+// when there is no plain file yet. A pipe or a device stays: the rename would replace it.
 std::expected<std::optional<mode_t>, OsCode> mode_to_keep(const fs::path& target) {
     struct stat info {};
-    if (::stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::stat(target.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    if (is_special(info.st_mode)) {
+        return std::unexpected(not_a_regular_file);
+    }
+    if (!S_ISREG(info.st_mode)) {
         return std::nullopt;
     }
     if (::access(target.c_str(), W_OK) != 0) {
@@ -197,20 +283,20 @@ std::expected<void, OsCode> write_copy_atomically(const fs::path& target, std::s
 }
 
 std::expected<void, OsCode> empty_file(const fs::path& path) {
-    // Without O_NONBLOCK, a pipe in the file's place would hold the call until a reader came.
-    int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        return std::unexpected(errno);
+    auto opened = open_plain(path, O_WRONLY | O_TRUNC);
+    if (!opened) {
+        return std::unexpected(opened.error());
     }
-    ::close(fd);
+    ::close(*opened);
     return {};
 }
 
 std::expected<void, AppendError> append_to_file(const fs::path& path, std::string_view bytes) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        return std::unexpected(AppendError{AppendError::Stage::open, errno});
+    auto opened = open_plain(path, O_WRONLY | O_APPEND | O_CREAT, 0666);
+    if (!opened) {
+        return std::unexpected(AppendError{AppendError::Stage::open, opened.error()});
     }
+    int fd = *opened;
     if (!write_all(fd, bytes)) {
         int code = errno;
         ::close(fd);
@@ -230,6 +316,8 @@ FileOps native_file_ops() {
         .read_file = read_file,
         .list_folder = list_folder,
         .resolve_links = resolve_links,
+        .link_destination = link_destination,
+        .drive_of = drive_of,
         .is_not_found = is_not_found,
         .write_file_atomically = write_file_atomically,
         .write_copy_atomically = write_copy_atomically,

@@ -14,6 +14,9 @@ namespace platform {
 namespace {
 
 std::string error_text(OsCode code) {
+    if (code == not_a_regular_file) {
+        return "not a regular file";
+    }
     char buffer[256];
     // The GNU strerror_r may return a static string instead of filling the buffer.
     const char* message = strerror_r(code, buffer, sizeof buffer);

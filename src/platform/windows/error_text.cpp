@@ -12,6 +12,9 @@ constexpr std::uint32_t ntstatus_flag = 0x1000'0000;
 } // namespace
 
 std::string system_error_text(OsCode code, const MessageCalls& calls) {
+    if (code == not_a_regular_file) {
+        return "not a regular file";
+    }
     auto raw = static_cast<std::uint32_t>(code);
     bool from_ntdll = (raw & ntstatus_flag) != 0;
     wchar_t buffer[2048];

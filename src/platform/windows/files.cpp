@@ -3,8 +3,11 @@
 #include <windows.h>
 
 #include <aclapi.h>
+#include <winioctl.h>
 
 #include <atomic>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,6 +109,12 @@ bool write_all(HANDLE file, std::string_view bytes) {
     return true;
 }
 
+// A pipe or a device (a link may lead to one) is no file of bytes: a read or a write could wait
+// for a peer that never comes.
+bool is_plain_file(HANDLE file) {
+    return GetFileType(file) == FILE_TYPE_DISK;
+}
+
 std::expected<std::string, OsCode> read_file(const fs::path& path) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -113,6 +122,9 @@ std::expected<std::string, OsCode> read_file(const fs::path& path) {
         return std::unexpected(last_error());
     }
     HandleCloser closer{file};
+    if (!is_plain_file(file)) {
+        return std::unexpected(not_a_regular_file);
+    }
     std::string content;
     std::vector<char> buffer(65536);
     for (;;) {
@@ -163,18 +175,8 @@ fs::path without_long_path_prefix(std::wstring path) {
     return fs::path(std::move(path));
 }
 
-std::expected<fs::path, OsCode> resolve_links(const fs::path& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-        return path;
-    }
-    // Opened without FILE_FLAG_OPEN_REPARSE_POINT, the handle is the file at the end of the links.
-    HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return std::unexpected(last_error());
-    }
-    HandleCloser closer{file};
+// The path the system gives for an open file or folder, in its short form.
+std::expected<fs::path, OsCode> final_path_of(HANDLE file) {
     std::wstring final_path(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length = GetFinalPathNameByHandleW(file, final_path.data(),
@@ -191,8 +193,146 @@ std::expected<fs::path, OsCode> resolve_links(const fs::path& path) {
     }
 }
 
+std::expected<fs::path, OsCode> resolve_links(const fs::path& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        return path;
+    }
+    // Opened without FILE_FLAG_OPEN_REPARSE_POINT, the handle is the file at the end of the links.
+    HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::unexpected(last_error());
+    }
+    HandleCloser closer{file};
+    return final_path_of(file);
+}
+
 bool is_not_found(OsCode code) {
     return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+}
+
+// What a symbolic link or a junction holds, read from its reparse point without following it;
+// nothing for a reparse point of another kind (a file of a cloud drive, say), which is no link.
+// The layout is the documented one: the tag, the length of the data and a reserved word; then
+// the offsets and lengths of the substitute and the print name, in bytes into the name buffer;
+// then, for a symbolic link only, its flags.
+std::expected<std::optional<fs::path>, OsCode> read_link(const fs::path& link) {
+    constexpr DWORD symlink_tag = 0xA000000C;
+    constexpr DWORD junction_tag = 0xA0000003;
+    constexpr DWORD relative_flag = 0x1;
+    constexpr std::size_t names_at = 8;
+    HANDLE file = CreateFileW(link.c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::unexpected(last_error());
+    }
+    HandleCloser closer{file};
+    std::vector<unsigned char> data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
+    DWORD size = 0;
+    if (!DeviceIoControl(file, FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(),
+                         static_cast<DWORD>(data.size()), &size, nullptr)) {
+        return std::unexpected(last_error());
+    }
+    auto field = [&](std::size_t at, auto value) {
+        if (at + sizeof value <= size) {
+            std::memcpy(&value, data.data() + at, sizeof value);
+        }
+        return value;
+    };
+    const DWORD tag = field(0, DWORD{0});
+    if (tag != symlink_tag && tag != junction_tag) {
+        return std::nullopt;
+    }
+    const std::size_t buffer_at = names_at + 8 + (tag == symlink_tag ? 4 : 0);
+    const bool relative = tag == symlink_tag && (field(names_at + 8, DWORD{0}) & relative_flag);
+    auto name = [&](std::size_t offset_at) -> std::optional<std::wstring> {
+        const std::size_t offset = field(offset_at, WORD{0});
+        const std::size_t length = field(offset_at + 2, WORD{0});
+        if (length == 0 || buffer_at + offset + length > size) {
+            return std::nullopt;
+        }
+        std::wstring text(length / sizeof(wchar_t), L'\0');
+        std::memcpy(text.data(), data.data() + buffer_at + offset, text.size() * sizeof(wchar_t));
+        return text;
+    };
+    // The print name is the path as the user gave it; the substitute name is the system's own
+    // form of it, "\??\C:\..." for an absolute one.
+    std::optional<std::wstring> target = name(names_at + 4);
+    if (!target) {
+        target = name(names_at);
+        constexpr std::wstring_view object_prefix = L"\\??\\";
+        if (target && target->starts_with(object_prefix)) {
+            target->erase(0, object_prefix.size());
+        }
+    }
+    if (!target) {
+        return std::unexpected(static_cast<OsCode>(ERROR_INVALID_REPARSE_DATA));
+    }
+    fs::path leads_to(*target);
+    if (relative || leads_to.is_relative()) {
+        return link.parent_path() / leads_to;
+    }
+    return leads_to;
+}
+
+// The system follows the links only to a file that is there, so the chain is followed here, and
+// only the folder it ends in is resolved.
+std::expected<fs::path, OsCode> link_destination(const fs::path& path) {
+    constexpr int most_links = 63; // as the system follows in one path
+    fs::path at = path;
+    for (int hops = 0;; ++hops) {
+        const DWORD attributes = GetFileAttributesW(at.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            const OsCode code = last_error();
+            if (code != ERROR_FILE_NOT_FOUND) {
+                return std::unexpected(code);
+            }
+            break;
+        }
+        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+            break;
+        }
+        if (hops == most_links) {
+            return std::unexpected(static_cast<OsCode>(ERROR_CANT_RESOLVE_FILENAME));
+        }
+        auto next = read_link(at);
+        if (!next) {
+            return std::unexpected(next.error());
+        }
+        if (!*next) {
+            break;
+        }
+        at = **next;
+    }
+    if (at == path) {
+        return path;
+    }
+    HANDLE folder = CreateFileW(at.parent_path().c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) {
+        return std::unexpected(last_error());
+    }
+    HandleCloser closer{folder};
+    auto resolved = final_path_of(folder);
+    if (!resolved) {
+        return std::unexpected(resolved.error());
+    }
+    return *resolved / at.filename();
+}
+
+std::expected<DriveId, OsCode> drive_of(const fs::path& folder) {
+    HANDLE file = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::unexpected(last_error());
+    }
+    HandleCloser closer{file};
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file, &info)) {
+        return std::unexpected(last_error());
+    }
+    return static_cast<DriveId>(info.dwVolumeSerialNumber);
 }
 
 fs::path temporary_sibling(const fs::path& target) {
@@ -323,7 +463,10 @@ std::expected<void, OsCode> empty_file(const fs::path& path) {
     if (file == INVALID_HANDLE_VALUE) {
         return std::unexpected(last_error());
     }
-    CloseHandle(file);
+    HandleCloser closer{file};
+    if (!is_plain_file(file)) {
+        return std::unexpected(not_a_regular_file);
+    }
     return {};
 }
 
@@ -336,6 +479,9 @@ std::expected<void, AppendError> append_to_file(const fs::path& path, std::strin
         return std::unexpected(AppendError{AppendError::Stage::open, last_error()});
     }
     HandleCloser closer{file};
+    if (!is_plain_file(file)) {
+        return std::unexpected(AppendError{AppendError::Stage::open, not_a_regular_file});
+    }
     if (!write_all(file, bytes)) {
         return std::unexpected(AppendError{AppendError::Stage::write, last_error()});
     }
@@ -352,6 +498,8 @@ FileOps native_file_ops() {
         .read_file = read_file,
         .list_folder = list_folder,
         .resolve_links = resolve_links,
+        .link_destination = link_destination,
+        .drive_of = drive_of,
         .is_not_found = is_not_found,
         .write_file_atomically = write_file_atomically,
         .write_copy_atomically = write_copy_atomically,
