@@ -16,9 +16,10 @@
 namespace app {
 namespace {
 
-// The page leaves a function on its bridge once its state is loaded; it stops the page's own
+// The page leaves a function on its bridge as it starts loading its state; it stops the page's own
 // saves and gives the saved-state text, with whether the file holds it already as far as the page
-// knows.
+// knows; or null until that state is loaded, and while the file holds one the user has not yet
+// been told about.
 const QString take_page_state = QStringLiteral(R"JS((function () {
   var ipc = window.__HOST_IPC__;
   return ipc && typeof ipc.takeStateAtQuit === 'function' ? ipc.takeStateAtQuit() : null;

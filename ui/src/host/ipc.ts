@@ -9,7 +9,11 @@ export interface HostEvent<T = unknown> {
 export interface HostIpc {
   invoke(cmd: string, args: Record<string, unknown>): Promise<unknown>;
   onEvent?: (handlerId: number, event: HostEvent) => void;
-  /** Left by the page once its state is loaded; the host calls it when the application quits. */
+  /**
+   * Left by the page as it starts loading its state; the host calls it when the application quits.
+   * It answers null until the state is loaded, and while the file holds one the user has not yet
+   * been told about.
+   */
   takeStateAtQuit?: () => StateAtQuit | null;
 }
 
