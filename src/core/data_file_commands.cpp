@@ -194,12 +194,16 @@ namespace {
 std::expected<fs::path, std::string> where_the_missing_file_was(const Context& context,
                                                                 const fs::path& state_path) {
     const auto& files = context.ops.files;
+    const std::string name = utf8_from_path(state_path.filename());
     auto leads_to = files.link_destination(state_path);
     if (!leads_to) {
-        return std::unexpected(context.ops.system.error_text(leads_to.error()));
+        const std::string cause = context.ops.system.error_text(leads_to.error());
+        return std::unexpected(files.is_not_found(leads_to.error())
+                                   ? name + " links to a folder that is not there: " + cause
+                                   : cause);
     }
-    const std::string missing = utf8_from_path(state_path.filename()) + " links to \"" +
-                                utf8_from_path(*leads_to) + "\", which is not there";
+    const std::string missing =
+        name + " links to \"" + utf8_from_path(*leads_to) + "\", which is not there";
     auto known = known_state_place(*context.known_state);
     if (!known || known->location != *leads_to) {
         return std::unexpected(missing +

@@ -930,7 +930,10 @@ INSTANTIATE_TEST_SUITE_P(
                  point_link_at(t, target.parent_path() / "drive" / "profiles.json");
              },
              Lands::nowhere,
-             [](DataFiles& t, const fs::path&) { return t.context.ops.system.error_text(ENOENT); }},
+             [](DataFiles& t, const fs::path&) {
+                 return "profiles.json links to a folder that is not there: " +
+                        t.context.ops.system.error_text(ENOENT);
+             }},
             {"APlainStateReplacedByALinkToAMissingFile",
              [=](DataFiles& t, const fs::path& target) {
                  fs::remove(t.data_dir / "profiles.json");

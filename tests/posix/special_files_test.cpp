@@ -13,6 +13,7 @@
 #include <functional>
 #include <future>
 #include <optional>
+#include <pthread.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -126,6 +127,38 @@ TEST_P(SpecialFiles, APlainFileIsTakenAsItIs) {
     const fs::path plain = folder.path / "plain.txt";
     ASSERT_TRUE(files.write_file_atomically(plain, "x").has_value());
     EXPECT_EQ(GetParam().open(files, plain), std::nullopt);
+}
+
+// A file server may hold a lease on a plain file, which the system breaks within a bound of its
+// own: a read of the file waits for it, as any program's would, rather than fail at once.
+TEST(PosixFiles, APlainFileUnderALeaseIsReadOnceTheLeaseIsGivenUp) {
+    testing_support::TempDir folder;
+    const fs::path file = folder.path / "profiles.json";
+    // The notice that the lease is wanted comes as a signal, taken here; the reading thread
+    // inherits the mask, so the signal waits for this one.
+    sigset_t notice;
+    sigemptyset(&notice);
+    sigaddset(&notice, SIGIO);
+    sigset_t before;
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &notice, &before), 0);
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    if (::fcntl(fd, F_SETLEASE, F_WRLCK) != 0) {
+        ::close(fd);
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        GTEST_SKIP() << "this file system takes no lease";
+    }
+    auto read =
+        std::async(std::launch::async, [&] { return platform::native_file_ops().read_file(file); });
+    int arrived = 0;
+    ASSERT_EQ(::sigwait(&notice, &arrived), 0);
+    ASSERT_EQ(::write(fd, "{}", 2), 2);
+    ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    ::close(fd);
+    auto bytes = read.get();
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    ASSERT_TRUE(bytes.has_value()) << bytes.error();
+    EXPECT_EQ(*bytes, "{}");
 }
 
 INSTANTIATE_TEST_SUITE_P(PosixFiles, SpecialFiles, ::testing::ValuesIn(accesses()),

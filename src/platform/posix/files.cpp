@@ -70,6 +70,13 @@ std::expected<int, OsCode> open_plain(const fs::path& path, int flags, mode_t mo
         return std::unexpected(not_a_regular_file);
     }
     int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+    // Another program's lease on a plain file (a file server's, say) refuses an open that may not
+    // wait. The system breaks a lease within a bound of its own, so this open may wait for it, as
+    // any other program's would; no pipe answers so.
+    if (fd < 0 && errno == EWOULDBLOCK && ::stat(path.c_str(), &info) == 0 &&
+        S_ISREG(info.st_mode)) {
+        fd = ::open(path.c_str(), flags | O_NOCTTY | O_CLOEXEC, mode);
+    }
     if (fd < 0) {
         return std::unexpected(errno);
     }
