@@ -4,33 +4,38 @@
 //   const dirs = makeHome();
 //   seedSavedState(dirs, { profiles: [profileRecord('p', 'Shack', [programRecord('a', 'Rig', file)])] });
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import {
   chmodSync,
-  closeSync,
-  constants,
   existsSync,
   mkdirSync,
-  openSync,
   readFileSync,
   readdirSync,
-  renameSync,
   rmSync,
   writeFileSync,
-  writeSync,
 } from 'node:fs';
 import path from 'node:path';
-import { waitFor } from './harness.mjs';
+import { repoRoot, waitFor } from './harness.mjs';
+
+const heldFileProgram = path.join(repoRoot, 'build/bin/corvel_held_file');
 
 // ---- programs to launch ---------------------------------------------------------------------
 
-/** Writes a program that only waits until it is ended; gives its path. */
-export function writeWaitingProgram(file) {
+/**
+ * Writes a program that only waits until it is ended; gives its path. With pidFile, each start of
+ * it first adds its process id to that file, for a test that cannot read it from the launch log.
+ */
+export function writeWaitingProgram(file, { pidFile = null } = {}) {
   mkdirSync(path.dirname(file), { recursive: true });
-  writeFileSync(file, '#!/bin/sh\nwhile :; do sleep 1; done\n');
+  const notePid = pidFile ? `echo $$ >> '${pidFile.replaceAll("'", `'\\''`)}'\n` : '';
+  writeFileSync(file, `#!/bin/sh\n${notePid}while :; do sleep 1; done\n`);
   chmodSync(file, 0o755);
   return file;
 }
+
+/** The process ids that programs written with a pidFile have noted in it, in order. */
+export const pidsNotedIn = (pidFile) =>
+  existsSync(pidFile) ? readFileSync(pidFile, 'utf8').split('\n').filter(Boolean).map(Number) : [];
 
 // ---- processes ------------------------------------------------------------------------------
 
@@ -114,36 +119,29 @@ export function theKeptCopy(dirs, kind, bytes) {
 }
 
 /**
- * Puts a pipe where the saved state belongs, so that the application's next read of it waits, as
- * on a slow disk, until the test lets it go on: { begun(), release(bytes, { inPlace }) }. begun
- * waits until the read has started; release hands the read its bytes, and with inPlace puts them
- * in the pipe's place first as the ordinary file that every later read finds.
+ * Makes the next read of the saved state as slow as the test likes, as a slow disk would: the file
+ * is made empty and a helper program holds a lease on it, so the application's open of it waits
+ * until the helper lets go. `begun()` resolves once a read waits; `release(bytes)` puts the bytes
+ * in the file and lets the read go on, which finds them there, as every later read does.
  */
-export function holdSavedState(dirs) {
+export async function holdSavedState(dirs) {
   mkdirSync(dirs.appData, { recursive: true });
   rmSync(statePath(dirs), { force: true });
-  execFileSync('mkfifo', [statePath(dirs)]);
-  let pipe = null;
-  const begun = async () => {
-    pipe ??= await waitFor(
-      () => {
-        try {
-          return openSync(statePath(dirs), constants.O_WRONLY | constants.O_NONBLOCK);
-        } catch {
-          return null; // no reader yet
-        }
-      },
-      { what: 'the read of the saved state to begin' },
-    );
-  };
-  const release = async (bytes, { inPlace = false } = {}) => {
+  const holder = spawn(heldFileProgram, [statePath(dirs)], { stdio: ['pipe', 'pipe', 'inherit'] });
+  let said = '';
+  holder.stdout.setEncoding('utf8').on('data', (text) => (said += text));
+  const ended = new Promise((resolve) => holder.once('exit', (code, signal) => resolve({ code, signal })));
+  const hasSaid = (word) =>
+    Promise.race([
+      waitFor(() => said.split('\n').includes(word), { what: `the helper holding the file to say "${word}"` }),
+      ended.then((end) => assert.fail(`the helper holding the file ended (${JSON.stringify(end)}) before "${word}"`)),
+    ]);
+  await hasSaid('held');
+  const begun = () => hasSaid('begun');
+  const release = async (bytes) => {
     await begun();
-    if (inPlace) {
-      writeFileSync(`${statePath(dirs)}.held`, bytes);
-      renameSync(`${statePath(dirs)}.held`, statePath(dirs));
-    }
-    writeSync(pipe, bytes);
-    closeSync(pipe);
+    holder.stdin.end(bytes);
+    assert.deepEqual(await ended, { code: 0, signal: null }, 'the helper let the file go');
   };
   return { begun, release };
 }

@@ -328,11 +328,18 @@ export function appsOfEachTest({ beforeStop = () => {} } = {}) {
       await app.stop();
     },
     untrack,
-    /** Sends the signal (Quit's way, by default) and waits for the application to end cleanly. */
-    async endBySignal(app, signal = 'SIGTERM') {
-      untrack(app);
+    /**
+     * Sends the signal (Quit's way, by default) and waits for the application to end cleanly;
+     * with withinMs, fails unless it has ended that soon, and leaves it to be stopped after the test.
+     */
+    async endBySignal(app, signal = 'SIGTERM', { withinMs = null } = {}) {
       app.browser.disconnect();
       process.kill(app.child.pid, signal);
+      if (withinMs !== null) {
+        const ended = await Promise.race([app.exited.then(() => true), sleep(withinMs).then(() => false)]);
+        assert.ok(ended, `the application still ran ${withinMs} ms after ${signal}`);
+      }
+      untrack(app);
       await endedCleanly(app);
     },
     keepHelper(child) {

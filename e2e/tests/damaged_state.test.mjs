@@ -108,11 +108,11 @@ for (const [where, stored] of [
 ]) {
   test(`a repeated key in ${where} keeps the file byte for byte and is told as a state loading changed`, async () => {
     const dirs = makeHome();
-    const held = holdSavedState(dirs);
+    const held = await holdSavedState(dirs);
     const app = await apps.start({ dirs });
     // Watching the page's calls before loading goes on catches the box however soon it comes.
     await recordHostCalls(app.page);
-    await held.release(stored, { inPlace: true });
+    await held.release(stored);
     await waitForNativeDialog(BOX);
     const copy = theKeptCopy(dirs, 'original', stored);
     assert.deepEqual(await messagesAsked(app.page), [

@@ -66,9 +66,9 @@ for (const kind of kinds) {
   for (const moment of moments) {
     test(`SIGTERM ${moment.what} reading ${kind.what} loses no telling`, async () => {
       const dirs = makeHome();
-      const held = holdSavedState(dirs);
+      const held = await holdSavedState(dirs);
       const first = await apps.start({ dirs });
-      await held.release(kind.bytes, { inPlace: true });
+      await held.release(kind.bytes);
       await moment.reached(dirs, kind);
       apps.untrack(first);
       process.kill(first.child.pid, 'SIGTERM');
@@ -78,10 +78,10 @@ for (const kind of kinds) {
       assert.deepEqual(readFileSync(statePath(dirs)), kind.bytes, 'the saved state as it was');
 
       // The next start, watched from before it loads, so that no box of its own can pass unseen.
-      const heldAgain = holdSavedState(dirs);
+      const heldAgain = await holdSavedState(dirs);
       const app = await apps.start({ dirs });
       await recordHostCalls(app.page);
-      await heldAgain.release(kind.bytes, { inPlace: true });
+      await heldAgain.release(kind.bytes);
       await waitForNativeDialog(BOX);
       const told = await messagesAsked(app.page);
       assert.equal(told.length, 1, told.join('\n---\n'));

@@ -243,7 +243,7 @@ test('answers still on their way when the page reloads never settle the new page
 test('asked to end during a close, the application keeps the page\'s writes, finishes that close, drops the queued launch and exits with 0', async () => {
   const app = await start();
   const state = statePath(app.dirs);
-  // The page's own start-up saves are over before the pipe below takes the state file's place.
+  // The page's own start-up saves are over before the held file below takes the state file's place.
   await waitFor(() => existsSync(state), { what: 'the page\'s first save' });
   await app.invoke('get_log');
   await sleep(1000);
@@ -262,11 +262,10 @@ test('asked to end during a close, the application keeps the page\'s writes, fin
   // The page's writes do not wait for the close.
   await app.invoke('log_message', { message: 'written during the close' });
 
-  // A read of a pipe that nobody writes to holds the data-file lane for as long as the test
-  // likes, as a slow disk would, so the writes sent after it are still queued when the request
-  // to end comes.
+  // A read of the state that waits holds the data-file lane for as long as the test likes, as a
+  // slow disk would, so the writes sent after it are still queued when the request to end comes.
   const stored = readFileSync(state);
-  const held = holdSavedState(app.dirs);
+  const held = await holdSavedState(app.dirs);
   await app.page.evaluate(async () => {
     window.__HOST_IPC__.invoke('load_state', {});
     for (let i = 1; i <= 20; i += 1) window.__HOST_IPC__.invoke('log_message', { message: `queued line ${i}` });
@@ -285,7 +284,7 @@ test('asked to end during a close, the application keeps the page\'s writes, fin
   await waitFor(async () => (await findWindows('^Corvel Dezuro$')).length === 0, { what: 'the window to go' });
   // The slow read ends with the file as it was, which the save then reads before replacing it.
   await sleep(500);
-  await held.release(stored, { inPlace: true });
+  await held.release(stored);
   assert.deepEqual(await app.exited, { code: 0, signal: null }, app.child.output);
 
   const log = readLaunchLog(app.dirs);

@@ -57,19 +57,19 @@ const BOX = '^Corvel Dezuro$';
 const firstLabelOnDisk = (dirs) => readSavedState(dirs).profiles[0].programs[0].label;
 
 /**
- * Holds the data-file lane with a read of a pipe that nobody writes to yet, as a slow disk would:
- * the page's next save stays in flight and the saves after it wait in the page. Gives the
- * function that lets the read end as the slow disk's would, with the file as it was, which every
- * later read finds too: a save reads the file it replaces.
+ * Holds the data-file lane with a read of the state that waits, as on a slow disk: the page's
+ * next save stays in flight and the saves after it wait in the page. Gives the function that lets
+ * the read end as the slow disk's would, with the file as it was, which every later read finds
+ * too: a save reads the file it replaces.
  */
 async function holdDataFileLane(app, dirs) {
   // Nothing else may write the file while the test holds it.
   await startUpSaveLanded(dirs);
   const stored = readFileSync(statePath(dirs));
-  const held = holdSavedState(dirs);
+  const held = await holdSavedState(dirs);
   await app.page.evaluate(() => void window.__HOST_IPC__.invoke('load_state', {}));
   await held.begun();
-  return () => held.release(stored, { inPlace: true });
+  return () => held.release(stored);
 }
 
 /** Types into the first label while a save is in flight, and gives what the label then shows. */
