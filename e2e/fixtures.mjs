@@ -12,6 +12,7 @@ import {
   readFileSync,
   readdirSync,
   rmSync,
+  symlinkSync,
   writeFileSync,
 } from 'node:fs';
 import path from 'node:path';
@@ -144,6 +145,28 @@ export async function holdSavedState(dirs) {
     assert.deepEqual(await ended, { code: 0, signal: null }, 'the helper let the file go');
   };
   return { begun, release };
+}
+
+/** Two profiles, so that the default profile a lost state leads to cannot pass for them. */
+export const twoProfiles = () => ({
+  ...stationState(),
+  profiles: [
+    profileRecord('p', 'Station', [programRecord('g0', 'Rig', '/opt/tools/rig.exe')]),
+    profileRecord('q', 'Contest', [programRecord('g1', 'Logger', '/opt/tools/logger.exe')]),
+  ],
+});
+
+/**
+ * Makes profiles.json a link to a file holding twoProfiles() in a folder of its own (a synced
+ * folder), the link's text as `linkText` spells it; gives that file.
+ */
+export function linkStateInto(dirs, folder, linkText = (target) => target) {
+  const target = path.join(dirs.root, folder, 'profiles.json');
+  mkdirSync(path.dirname(target), { recursive: true });
+  mkdirSync(dirs.appData, { recursive: true });
+  writeFileSync(target, JSON.stringify(twoProfiles()));
+  symlinkSync(linkText(target), statePath(dirs));
+  return target;
 }
 
 /** A state of one profile, "Station", whose programs are made by `program(i)`, the first labelled "Rig". */

@@ -22,13 +22,15 @@ import { nativeDialogShown, pressInNativeDialog, waitForNativeDialog } from '../
 import {
   endTree,
   keptCopies,
+  linkStateInto,
   profileRecord,
   programRecord,
   readLaunchLog,
   seedSavedState,
   startUpSaveLanded,
-  stationState,
   statePath,
+  stationState,
+  twoProfiles,
   writeWaitingProgram,
 } from '../fixtures.mjs';
 import {
@@ -52,25 +54,6 @@ afterEach(() => {
 });
 
 const profileNamesIn = (file) => JSON.parse(readFileSync(file, 'utf8')).profiles.map((p) => p.name);
-
-/** Two profiles, so that the default profile a lost state leads to cannot pass for them. */
-const twoProfiles = () => ({
-  ...stationState(),
-  profiles: [
-    profileRecord('p', 'Station', [programRecord('g0', 'Rig', '/opt/tools/rig.exe')]),
-    profileRecord('q', 'Contest', [programRecord('g1', 'Logger', '/opt/tools/logger.exe')]),
-  ],
-});
-
-/** profiles.json as a link to a file in a folder of its own (a synced folder); gives that file. */
-function linkStateInto(dirs, folder) {
-  const target = path.join(dirs.root, folder, 'profiles.json');
-  mkdirSync(path.dirname(target), { recursive: true });
-  mkdirSync(dirs.appData, { recursive: true });
-  writeFileSync(target, JSON.stringify(twoProfiles()));
-  symlinkSync(target, statePath(dirs));
-  return target;
-}
 
 // Each row: how the state is kept, and what deletes it while the window shows it. Quit with
 // nothing changed in the window then writes it again, where a save would.

@@ -30,14 +30,16 @@ import {
   endTree,
   isAlive,
   keptCopies,
+  linkStateInto,
   pidsNotedIn,
   profileRecord,
   programRecord,
   readSavedState,
   seedSavedState,
   startUpSaveLanded,
-  stationState,
   statePath,
+  stationState,
+  twoProfiles,
   writeWaitingProgram,
 } from '../fixtures.mjs';
 import {
@@ -72,25 +74,6 @@ afterEach(() => {
 });
 
 // ---- a link whose file has gone ---------------------------------------------------------------
-
-/** Two profiles, so that the default profile a lost state leads to cannot pass for them. */
-const twoProfiles = () => ({
-  ...stationState(),
-  profiles: [
-    profileRecord('p', 'Station', [programRecord('g0', 'Rig', '/opt/tools/rig.exe')]),
-    profileRecord('q', 'Contest', [programRecord('g1', 'Logger', '/opt/tools/logger.exe')]),
-  ],
-});
-
-/** profiles.json as a link (as `linkText` says it) to a file in a folder of its own; gives that file. */
-function linkStateInto(dirs, folder, linkText = (target) => target) {
-  const target = path.join(dirs.root, folder, 'profiles.json');
-  mkdirSync(path.dirname(target), { recursive: true });
-  mkdirSync(dirs.appData, { recursive: true });
-  writeFileSync(target, JSON.stringify(twoProfiles()));
-  symlinkSync(linkText(target), statePath(dirs));
-  return target;
-}
 
 /** Makes profiles.json, whatever it was, a link to `target`, as a user does by hand. */
 function relinkState(dirs, target) {
