@@ -109,22 +109,28 @@ bool write_all(HANDLE file, std::string_view bytes) {
     return true;
 }
 
-// A pipe or a device (a link may lead to one) is no file of bytes: a read or a write could wait
-// for a peer that never comes.
-bool is_plain_file(HANDLE file) {
-    return GetFileType(file) == FILE_TYPE_DISK;
-}
-
-std::expected<std::string, OsCode> read_file(const fs::path& path) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
+// Opens a file of bytes. A pipe or a device (a link may lead to one) is refused before anything
+// is read from or written to it: that could wait for a peer that never comes.
+std::expected<HANDLE, OsCode> open_plain(const fs::path& path, DWORD access, DWORD disposition) {
+    HANDLE file = CreateFileW(path.c_str(), access, share_all, nullptr, disposition,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return std::unexpected(last_error());
     }
-    HandleCloser closer{file};
-    if (!is_plain_file(file)) {
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
         return std::unexpected(not_a_regular_file);
     }
+    return file;
+}
+
+std::expected<std::string, OsCode> read_file(const fs::path& path) {
+    auto opened = open_plain(path, GENERIC_READ, OPEN_EXISTING);
+    if (!opened) {
+        return std::unexpected(opened.error());
+    }
+    HANDLE file = *opened;
+    HandleCloser closer{file};
     std::string content;
     std::vector<char> buffer(65536);
     for (;;) {
@@ -458,30 +464,23 @@ std::expected<void, OsCode> write_copy_atomically(const fs::path& target, std::s
 }
 
 std::expected<void, OsCode> empty_file(const fs::path& path) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, share_all, nullptr, TRUNCATE_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return std::unexpected(last_error());
+    auto opened = open_plain(path, GENERIC_WRITE, TRUNCATE_EXISTING);
+    if (!opened) {
+        return std::unexpected(opened.error());
     }
-    HandleCloser closer{file};
-    if (!is_plain_file(file)) {
-        return std::unexpected(not_a_regular_file);
-    }
+    CloseHandle(*opened);
     return {};
 }
 
 // Shared for reading, writing and deleting, so another program may hold the log open (or even
 // delete it) while an entry is appended.
 std::expected<void, AppendError> append_to_file(const fs::path& path, std::string_view bytes) {
-    HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, share_all, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return std::unexpected(AppendError{AppendError::Stage::open, last_error()});
+    auto opened = open_plain(path, FILE_APPEND_DATA, OPEN_ALWAYS);
+    if (!opened) {
+        return std::unexpected(AppendError{AppendError::Stage::open, opened.error()});
     }
+    HANDLE file = *opened;
     HandleCloser closer{file};
-    if (!is_plain_file(file)) {
-        return std::unexpected(AppendError{AppendError::Stage::open, not_a_regular_file});
-    }
     if (!write_all(file, bytes)) {
         return std::unexpected(AppendError{AppendError::Stage::write, last_error()});
     }
